@@ -1,0 +1,60 @@
+# Windows test programs run under Wine, in private prefixes inside the build tree:
+#   bare - nothing registered; the system's device categories are as Wine leaves them
+#   e2e  - the project's filters registered, for tests on the whole capture path
+set(QUORLIN_WINE_RUN ${CMAKE_SOURCE_DIR}/scripts/wine-run)
+set(QUORLIN_WINE_SERVER ${CMAKE_SOURCE_DIR}/scripts/wine-server)
+set(QUORLIN_WINE_PREFIXES bare e2e)
+
+foreach(prefix IN LISTS QUORLIN_WINE_PREFIXES)
+  set(dir ${CMAKE_BINARY_DIR}/wine/${prefix})
+  set(QUORLIN_WINE_PREFIX_${prefix} ${dir})
+  add_custom_command(OUTPUT ${dir}/.quorlin-ready
+    COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-prefix ${dir}
+    COMMENT "Making Wine prefix ${prefix}")
+  list(APPEND quorlin_prefix_stamps ${dir}/.quorlin-ready)
+
+  # One wineserver serves every test program of a run.
+  add_test(NAME wine_server_start_${prefix} COMMAND ${QUORLIN_WINE_SERVER} start ${dir})
+  add_test(NAME wine_server_stop_${prefix} COMMAND ${QUORLIN_WINE_SERVER} stop ${dir})
+  set_tests_properties(wine_server_start_${prefix} PROPERTIES FIXTURES_SETUP wine_${prefix} TIMEOUT 120)
+  set_tests_properties(wine_server_stop_${prefix} PROPERTIES FIXTURES_CLEANUP wine_${prefix} TIMEOUT 60)
+endforeach()
+add_custom_target(wine_prefixes ALL DEPENDS ${quorlin_prefix_stamps})
+
+# The default emulator runs a test program in the bare prefix.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${QUORLIN_WINE_RUN} --prefix ${QUORLIN_WINE_PREFIX_bare})
+
+# quorlin_wine_path(<out> <unix-path>): the path as a Windows program in the prefixes sees it.
+function(quorlin_wine_path out path)
+  string(REPLACE "/" "\\" win "${path}")
+  set(${out} "Z:${win}" PARENT_SCOPE)
+endfunction()
+
+# quorlin_add_wine_test(NAME <name> COMMAND <target-or-exe> [args...]
+#                       [PREFIX bare|e2e] [TIMEOUT <s>] [FIXTURES_REQUIRED <f>...]
+#                       [FIXTURES_SETUP <f>...] [ENVIRONMENT <VAR=value>...])
+# One CTest entry. The program's own watchdog ends a hang well before TIMEOUT.
+function(quorlin_add_wine_test)
+  cmake_parse_arguments(T "" "NAME;PREFIX;TIMEOUT" "COMMAND;FIXTURES_REQUIRED;FIXTURES_SETUP;ENVIRONMENT" ${ARGN})
+  if(NOT T_PREFIX)
+    set(T_PREFIX bare)
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  list(POP_FRONT T_COMMAND program)
+  if(TARGET ${program})
+    set(program $<TARGET_FILE:${program}>)
+  endif()
+  add_test(NAME ${T_NAME}
+    COMMAND ${QUORLIN_WINE_RUN} --prefix ${QUORLIN_WINE_PREFIX_${T_PREFIX}} ${program} ${T_COMMAND})
+  set_tests_properties(${T_NAME} PROPERTIES
+    TIMEOUT ${T_TIMEOUT}
+    FIXTURES_REQUIRED "wine_${T_PREFIX};${T_FIXTURES_REQUIRED}")
+  if(T_FIXTURES_SETUP)
+    set_tests_properties(${T_NAME} PROPERTIES FIXTURES_SETUP "${T_FIXTURES_SETUP}")
+  endif()
+  if(T_ENVIRONMENT)
+    set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${T_ENVIRONMENT}")
+  endif()
+endfunction()

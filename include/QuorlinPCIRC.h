@@ -1,0 +1,50 @@
+/*
+ * QuorlinPCIRC.dll: remote-control input from the infrared receiver of a Quorlin PCI TV card.
+ *
+ * Usage, from one thread of the host:
+ *   1. Initialise COM on the thread (CoInitialize or CoInitializeEx); the library never does.
+ *   2. InitRemoteControl(hostWindow, 0). The library creates a hidden window on this thread and
+ *      starts the receiver's capture graph.
+ *   3. Pump this thread's messages. Each recognised remote-control code arrives at hostWindow as
+ *      WM_REMOTE_KEY, wParam 0, lParam the key byte (0 to 255). Handling a code blocks this
+ *      thread for about 100 ms while the receiver is re-armed.
+ *   4. UnInitRemoteControl() before FreeLibrary or process exit; unloading does not destroy the
+ *      hidden window.
+ *
+ * Both functions return an HRESULT: S_OK, or S_FALSE while the graph is still starting; E_FAIL
+ * when no receiver device is installed or no window could be made; E_POINTER when the library
+ * could not set itself up at load; otherwise the failing COM or DirectShow call's result.
+ */
+#ifndef QUORLIN_PCIRC_H
+#define QUORLIN_PCIRC_H
+
+#include <windows.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Posted to the host window for each remote-control code: wParam 0, lParam the key byte. */
+#define WM_REMOTE_KEY 0x0BE2
+
+#ifdef QUORLIN_PCIRC_BUILDING
+#define QUORLIN_PCIRC_API
+#else
+#define QUORLIN_PCIRC_API __declspec(dllimport)
+#endif
+
+/* Starts remote-control input to hostWindow. reserved is ignored; pass 0. */
+QUORLIN_PCIRC_API HRESULT WINAPI InitRemoteControl(HWND hostWindow, DWORD reserved);
+
+/* Stops it again. Harmless when not started. */
+QUORLIN_PCIRC_API HRESULT WINAPI UnInitRemoteControl(void);
+
+/* Function-pointer types for hosts that use LoadLibrary and GetProcAddress. */
+typedef HRESULT(WINAPI* PFN_InitRemoteControl)(HWND hostWindow, DWORD reserved);
+typedef HRESULT(WINAPI* PFN_UnInitRemoteControl)(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* QUORLIN_PCIRC_H */

@@ -1,0 +1,3 @@
+#include "module_handle.h"
+
+HINSTANCE g_module = nullptr;
