@@ -1,0 +1,328 @@
+#include "notify_window.h"
+
+#include <QuorlinPCIRC.h>
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "module_handle.h"
+#include "pulse_encoder.h"
+#include "recording_property_set.h"
+
+namespace {
+
+constexpr UINT kNotification = WM_APP + 0x21;
+constexpr char kHostClass[] = "QuorlinTestHost";
+
+// A top-level window of the test thread that stands in for the host application's window.
+class HostWindow {
+ public:
+  HostWindow() {
+    WNDCLASSEXA windowClass = {};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = kHostClass;
+    RegisterClassExA(&windowClass);
+    handle_ = CreateWindowExA(0, kHostClass, "host", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
+                              nullptr, GetModuleHandleA(nullptr), nullptr);
+  }
+  ~HostWindow() { DestroyWindow(handle_); }
+  HostWindow(const HostWindow&) = delete;
+  HostWindow& operator=(const HostWindow&) = delete;
+
+  HWND Handle() const { return handle_; }
+
+  // Removes and returns the keys posted to this window so far.
+  std::vector<MSG> TakeKeys() const {
+    std::vector<MSG> keys;
+    MSG message;
+    while (PeekMessageA(&message, handle_, WM_REMOTE_KEY, WM_REMOTE_KEY, PM_REMOVE)) keys.push_back(message);
+    return keys;
+  }
+
+ private:
+  HWND handle_ = nullptr;
+};
+
+void ExpectKeys(const std::vector<MSG>& keys, const std::vector<LPARAM>& expected, int line) {
+  SCOPED_TRACE(testing::Message() << "keys checked at line " << line);
+  ASSERT_EQ(keys.size(), expected.size());
+  for (size_t i = 0; i < keys.size(); ++i) {
+    EXPECT_EQ(keys[i].message, static_cast<UINT>(0x0BE2));
+    EXPECT_EQ(keys[i].wParam, 0u);
+    EXPECT_EQ(keys[i].lParam, expected[i]);
+  }
+}
+#define EXPECT_KEYS(keys, ...) ExpectKeys(keys, __VA_ARGS__, __LINE__)
+
+BOOL CALLBACK CountNotifyWindow(HWND window, LPARAM counter) {
+  char name[32] = {};
+  GetClassNameA(window, name, sizeof(name));
+  if (lstrcmpA(name, "KestroveRCWnd") == 0) ++*reinterpret_cast<int*>(counter);
+  return TRUE;
+}
+
+int CountNotifyWindowsOfThisThread() {
+  int count = 0;
+  EnumThreadWindows(GetCurrentThreadId(), CountNotifyWindow, reinterpret_cast<LPARAM>(&count));
+  return count;
+}
+
+class NotifyWindowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    g_module = GetModuleHandleA(nullptr);
+    ASSERT_EQ(g_notifyWindow, &notify);
+    ASSERT_TRUE(notify.CreateNotifyWindow());
+    notify.SetHostWindow(host.Handle());
+    notify.SetPropertySet(&device);
+    device.registers[0xE0] = 0x78;
+  }
+  void TearDown() override {
+    notify.DestroyNotifyWindow();
+    EXPECT_EQ(CountNotifyWindowsOfThisThread(), 0);
+    EXPECT_EQ(device.refs, 1);
+  }
+
+  LRESULT Notify(const void* samples, LPARAM length) {
+    return SendMessageA(notify.GetWindow(), kNotification, reinterpret_cast<WPARAM>(samples), length);
+  }
+
+  HostWindow host;
+  RecordingPropertySet device;
+  NotifyWindow notify;
+};
+
+TEST_F(NotifyWindowTest, RegistersTheClassAsTheHostExpects) {
+  WNDCLASSEXA info = {};
+  info.cbSize = sizeof(info);
+  ASSERT_TRUE(GetClassInfoExA(g_module, "KestroveRCWnd", &info));
+  EXPECT_EQ(info.style, static_cast<UINT>(CS_HREDRAW | CS_VREDRAW));
+  EXPECT_EQ(info.lpfnWndProc, &NotifyWindow::NotifyWindowProc);
+  EXPECT_EQ(info.cbClsExtra, 0);
+  EXPECT_EQ(info.cbWndExtra, 0);
+  EXPECT_EQ(info.hInstance, g_module);
+  EXPECT_EQ(info.hIcon, nullptr);
+  EXPECT_EQ(info.hCursor, LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW)));
+  EXPECT_EQ(info.hbrBackground, reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(6)));
+  EXPECT_EQ(info.lpszMenuName, nullptr);
+}
+
+TEST_F(NotifyWindowTest, WindowIsHiddenTopLevelAndOwnedByThisThread) {
+  const HWND window = notify.GetWindow();
+  EXPECT_FALSE(IsWindowVisible(window));
+  EXPECT_EQ(GetParent(window), nullptr);
+  EXPECT_EQ(GetWindowThreadProcessId(window, nullptr), GetCurrentThreadId());
+  EXPECT_EQ(static_cast<DWORD>(GetWindowLongPtrA(window, GWL_STYLE)) & WS_OVERLAPPEDWINDOW,
+            static_cast<DWORD>(WS_OVERLAPPEDWINDOW));
+  EXPECT_EQ(GetWindowTextLengthA(window), 0);
+}
+
+TEST_F(NotifyWindowTest, NotificationReArmsThenPostsTheKey) {
+  notify.SetNotifyMessage(kNotification);
+  const PulseBuffer samples = EncodePulseCode(0xA55A3CC3u);
+
+  Notify(samples.data(), kPulseBufferBytes);
+
+  EXPECT_EQ(device.requests.size(), 5u);
+  EXPECT_EQ(device.WrittenValues(0xE0), (std::vector<DWORD>{0x68, 0x78}));
+  EXPECT_KEYS(host.TakeKeys(), {0x3C});
+}
+
+TEST_F(NotifyWindowTest, NotificationSentFromAnotherThreadIsHandledOnTheWindowThread) {
+  notify.SetNotifyMessage(kNotification);
+  const PulseBuffer samples = EncodePulseCode(0x0000C500u);
+  const HWND window = notify.GetWindow();
+
+  // The dump filter's delivery runs on a thread of its own; the window's thread pumps meanwhile.
+  HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  std::thread sender([&] {
+    SendMessageA(window, kNotification, reinterpret_cast<WPARAM>(samples.data()), kPulseBufferBytes);
+    SetEvent(done);
+  });
+  while (MsgWaitForMultipleObjects(1, &done, FALSE, 10000, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE)) {
+      if (WaitForSingleObject(done, 0) == WAIT_OBJECT_0) break;
+    }
+  }
+  sender.join();
+  CloseHandle(done);
+
+  EXPECT_EQ(device.requests.size(), 5u);
+  EXPECT_KEYS(host.TakeKeys(), {0xC5});
+}
+
+TEST_F(NotifyWindowTest, EachBufferGivesOneKeyInOrder) {
+  notify.SetNotifyMessage(kNotification);
+  for (uint32_t code : {0x00001100u, 0x0000FF00u, 0x00000000u, 0xFFFF00FFu}) {
+    const PulseBuffer samples = EncodePulseCode(code);
+    Notify(samples.data(), kPulseBufferBytes);
+  }
+  EXPECT_KEYS(host.TakeKeys(), {0x11, 0xFF, 0x00, 0x00});
+}
+
+struct NoKeyCase {
+  const char* name;
+  bool nullSamples;
+  LPARAM length;
+  uint32_t code;
+};
+
+class NotificationWithoutKeyTest : public NotifyWindowTest,
+                                   public testing::WithParamInterface<NoKeyCase> {};
+
+TEST_P(NotificationWithoutKeyTest, StillReArmsButPostsNothing) {
+  notify.SetNotifyMessage(kNotification);
+  // Room for any length the case names, so only the length decides.
+  std::vector<uint8_t> bytes(64, 0);
+  const PulseBuffer samples = EncodePulseCode(GetParam().code);
+  std::copy(samples.begin(), samples.end(), bytes.begin());
+
+  Notify(GetParam().nullSamples ? nullptr : bytes.data(), GetParam().length);
+
+  EXPECT_EQ(device.requests.size(), 5u) << "the full re-arm runs for every notification";
+  EXPECT_KEYS(host.TakeKeys(), {});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NotificationWithoutKeyTest,
+    testing::Values(NoKeyCase{"LengthThirtyNine", false, 39, 0x1234},
+                    NoKeyCase{"LengthFortyOne", false, 41, 0x1234},
+                    NoKeyCase{"LengthZero", false, 0, 0x1234},
+                    NoKeyCase{"LengthMinusOne", false, -1, 0x1234},
+                    NoKeyCase{"LengthLongMax", false, 0x7FFFFFFF, 0x1234},
+                    NoKeyCase{"NullSamples", true, 40, 0x1234},
+                    NoKeyCase{"AllOnesCode", false, 40, 0xFFFFFFFFu}),
+    [](const testing::TestParamInfo<NoKeyCase>& param) { return param.param.name; });
+
+TEST_F(NotifyWindowTest, NotifyMessageZeroIsNeverANotification) {
+  ASSERT_EQ(notify.GetNotifyMessage(), 0u);
+  const PulseBuffer samples = EncodePulseCode(0x00004200u);
+  for (UINT message : {0u, kNotification}) {
+    SendMessageA(notify.GetWindow(), message, reinterpret_cast<WPARAM>(samples.data()), 40);
+  }
+  EXPECT_TRUE(device.requests.empty());
+  EXPECT_KEYS(host.TakeKeys(), {});
+}
+
+TEST_F(NotifyWindowTest, OtherMessagesAreNotNotifications) {
+  notify.SetNotifyMessage(kNotification);
+  const PulseBuffer samples = EncodePulseCode(0x00004200u);
+  for (UINT message : {kNotification - 1, kNotification + 1, static_cast<UINT>(WM_REMOTE_KEY)}) {
+    SendMessageA(notify.GetWindow(), message, reinterpret_cast<WPARAM>(samples.data()), 40);
+  }
+  EXPECT_TRUE(device.requests.empty());
+  EXPECT_KEYS(host.TakeKeys(), {});
+}
+
+TEST_F(NotifyWindowTest, ForgottenReceiverMakesLateNotificationsInert) {
+  notify.SetNotifyMessage(kNotification);
+  notify.ForgetReceiver();
+  EXPECT_EQ(notify.GetPropertySet(), nullptr);
+  EXPECT_EQ(notify.GetNotifyMessage(), 0u);
+
+  // A released dump filter's buffer: must not be read.
+  Notify(reinterpret_cast<const void*>(static_cast<INT_PTR>(0x10)), kPulseBufferBytes);
+  EXPECT_TRUE(device.requests.empty());
+  EXPECT_KEYS(host.TakeKeys(), {});
+}
+
+TEST_F(NotifyWindowTest, NoHostWindowDropsTheKeySilently) {
+  notify.SetNotifyMessage(kNotification);
+  notify.SetHostWindow(nullptr);
+  const PulseBuffer samples = EncodePulseCode(0x00007700u);
+  Notify(samples.data(), kPulseBufferBytes);
+  EXPECT_EQ(device.requests.size(), 5u);
+  EXPECT_KEYS(host.TakeKeys(), {});
+}
+
+struct ReturnCase {
+  const char* name;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+
+class ReturnValueTest : public NotifyWindowTest, public testing::WithParamInterface<ReturnCase> {};
+
+TEST_P(ReturnValueTest, IsWhatDefWindowProcReturns) {
+  const ReturnCase& c = GetParam();
+  const HWND window = notify.GetWindow();
+  const LRESULT expected = DefWindowProcA(window, c.message, c.wParam, c.lParam);
+  EXPECT_EQ(SendMessageA(window, c.message, c.wParam, c.lParam), expected);
+  EXPECT_EQ(NotifyWindow::NotifyWindowProc(window, c.message, c.wParam, c.lParam), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReturnValueTest,
+    testing::Values(ReturnCase{"QueryEndSession", WM_QUERYENDSESSION, 0, 0},
+                    ReturnCase{"GetTextLength", WM_GETTEXTLENGTH, 0, 0},
+                    ReturnCase{"PrivateMessage", WM_APP + 7, 1, 2},
+                    ReturnCase{"NcHitTestOutside", WM_NCHITTEST, 0, MAKELPARAM(30000, 30000)},
+                    ReturnCase{"SetCursor", WM_SETCURSOR, 0, 0}),
+    [](const testing::TestParamInfo<ReturnCase>& param) { return param.param.name; });
+
+TEST_F(NotifyWindowTest, NotificationReturnsWhatDefWindowProcReturns) {
+  // A notify message that DefWindowProcA answers with a non-zero result.
+  notify.SetNotifyMessage(WM_QUERYENDSESSION);
+  const PulseBuffer samples = EncodePulseCode(0x00001200u);
+  const LRESULT result = SendMessageA(notify.GetWindow(), WM_QUERYENDSESSION,
+                                      reinterpret_cast<WPARAM>(samples.data()), kPulseBufferBytes);
+  EXPECT_EQ(result, DefWindowProcA(notify.GetWindow(), WM_QUERYENDSESSION, 0, 0));
+  EXPECT_NE(result, 0);
+  EXPECT_EQ(device.requests.size(), 5u);
+  EXPECT_KEYS(host.TakeKeys(), {0x12});
+}
+
+TEST_F(NotifyWindowTest, DestroyForgetsTheHandleSoASecondDestroyTouchesNothing) {
+  const HWND first = notify.GetWindow();
+  notify.DestroyNotifyWindow();
+  EXPECT_FALSE(IsWindow(first));
+  EXPECT_EQ(notify.GetWindow(), nullptr);
+
+  // Whatever window now holds a handle value, a second destroy must leave it alone.
+  HostWindow bystander;
+  notify.DestroyNotifyWindow();
+  EXPECT_TRUE(IsWindow(bystander.Handle()));
+  EXPECT_TRUE(IsWindow(host.Handle()));
+}
+
+TEST_F(NotifyWindowTest, CreatingAgainReplacesTheWindowWithoutOrphan) {
+  const HWND first = notify.GetWindow();
+  ASSERT_TRUE(notify.CreateNotifyWindow());
+  EXPECT_NE(notify.GetWindow(), nullptr);
+  EXPECT_FALSE(IsWindow(first));
+  EXPECT_EQ(CountNotifyWindowsOfThisThread(), 1);
+}
+
+TEST(NotifyWindowLifetime, ProcessPointerFollowsTheObject) {
+  EXPECT_EQ(g_notifyWindow, nullptr);
+  {
+    NotifyWindow notify;
+    EXPECT_EQ(g_notifyWindow, &notify);
+    EXPECT_EQ(notify.GetWindow(), nullptr);
+    EXPECT_EQ(notify.GetNotifyMessage(), 0u);
+    EXPECT_EQ(notify.GetHostWindow(), nullptr);
+    EXPECT_EQ(notify.GetPropertySet(), nullptr);
+  }
+  EXPECT_EQ(g_notifyWindow, nullptr);
+}
+
+TEST(NotifyWindowLifetime, DestructorLeavesTheWindowAlive) {
+  g_module = GetModuleHandleA(nullptr);
+  HWND window = nullptr;
+  {
+    NotifyWindow notify;
+    ASSERT_TRUE(notify.CreateNotifyWindow());
+    window = notify.GetWindow();
+  }
+  EXPECT_TRUE(IsWindow(window));
+  // With no NotifyWindow left, the procedure only forwards to DefWindowProcA.
+  EXPECT_EQ(SendMessageA(window, WM_QUERYENDSESSION, 0, 0), TRUE);
+  DestroyWindow(window);
+}
+
+}  // namespace
