@@ -1,0 +1,118 @@
+// rcmon: a console host of QuorlinPCIRC.dll that prints each key it receives.
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "console_stop.h"
+#include "exit_status.h"
+#include "key_window.h"
+#include "message_pump.h"
+#include "options.h"
+#include "remote_control_library.h"
+#include "simulator_script.h"
+#include "start_failure.h"
+
+namespace {
+
+// Prints "key 0x3C" per key, one flushed line each, and ends the loop at the count.
+class KeyPrinter : public KeyListener {
+ public:
+  explicit KeyPrinter(std::optional<uint32_t> count) : count_(count) {}
+
+  void SetWindow(HWND window) { window_ = window; }
+  uint32_t Received() const { return received_; }
+  bool Enough() const { return count_ && received_ >= *count_; }
+
+  void OnKey(uint8_t key) override {
+    if (Enough()) return;  // keys queued behind the last one counted
+    std::printf("key 0x%02X\n", key);
+    std::fflush(stdout);
+    ++received_;
+    if (Enough()) KeyWindow::RequestStop(window_);
+  }
+
+ private:
+  std::optional<uint32_t> count_;
+  HWND window_ = nullptr;
+  uint32_t received_ = 0;
+};
+
+class ComApartment {
+ public:
+  ComApartment() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+  ~ComApartment() {
+    if (SUCCEEDED(result_)) CoUninitialize();
+  }
+  ComApartment(const ComApartment&) = delete;
+  ComApartment& operator=(const ComApartment&) = delete;
+  HRESULT Result() const { return result_; }
+
+ private:
+  HRESULT result_;
+};
+
+int Fail(int status, const std::string& message) {
+  std::fprintf(stderr, "rcmon: %s\n", message.c_str());
+  return status;
+}
+
+int Run(const RcmonOptions& options) {
+  if (!options.script.empty()) {
+    std::string error;
+    if (!HandScriptToSimulator(options.script, &error)) return Fail(kRcmonUsageError, error);
+  }
+
+  ComApartment com;
+  if (FAILED(com.Result())) {
+    return Fail(kRcmonStartFailed, "cannot initialise COM: " + DescribeStartFailure(com.Result()));
+  }
+  KeyPrinter printer(options.count);
+  KeyWindow keyWindow(printer);
+  if (keyWindow.Handle() == nullptr) {
+    return Fail(kRcmonStartFailed,
+                "cannot create the key window: " + SystemErrorText(GetLastError()));
+  }
+  printer.SetWindow(keyWindow.Handle());
+  ConsoleStop consoleStop(keyWindow.Handle());
+
+  // Declared after the window: unloaded, after UnInitRemoteControl, while the window still exists.
+  RemoteControlLibrary library;
+  std::string dllPath = options.dll.empty() ? DefaultRemoteControlLibraryPath() : options.dll;
+  if (std::string error; !library.Load(dllPath, &error)) return Fail(kRcmonStartFailed, error);
+
+  std::optional<ULONGLONG> deadline;
+  if (options.timeoutSeconds) deadline = GetTickCount64() + *options.timeoutSeconds * 1000ull;
+
+  HRESULT started = library.Init(keyWindow.Handle());
+  if (FAILED(started)) {
+    return Fail(kRcmonStartFailed, "InitRemoteControl failed: " + DescribeStartFailure(started));
+  }
+  PumpMessages(deadline);
+  library.UnInit();
+
+  if (!options.count || printer.Enough()) return kRcmonDone;
+  return kRcmonTooFewKeys;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Key lines end in "\n" alone on every system, for the scripts that read them.
+  _setmode(_fileno(stdout), _O_BINARY);
+
+  RcmonOptionsResult parsed = ParseRcmonOptions(std::vector<std::string>(argv + 1, argv + argc));
+  if (!parsed.ok) {
+    std::fprintf(stderr, "rcmon: %s\n%s", parsed.error.c_str(), kRcmonSynopsis);
+    return kRcmonUsageError;
+  }
+  if (parsed.options.help) {
+    std::fputs(kRcmonUsage, stdout);
+    return kRcmonDone;
+  }
+  return Run(parsed.options);
+}

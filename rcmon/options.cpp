@@ -1,0 +1,85 @@
+#include "options.h"
+
+#include <limits>
+
+#define RCMON_SYNOPSIS "usage: rcmon [--script FILE] [--count N] [--timeout SECONDS] [--dll PATH]\n"
+
+const char kRcmonSynopsis[] = RCMON_SYNOPSIS;
+const char kRcmonUsage[] =
+    RCMON_SYNOPSIS
+    "Starts remote-control input through QuorlinPCIRC.dll and prints one line per key received,\n"
+    "\"key 0x3C\", until N keys arrived, the time is up, or Ctrl+C.\n"
+    "  --script FILE      check this receiver simulator script and have the simulator play it\n"
+    "  --count N          stop after N keys\n"
+    "  --timeout SECONDS  stop after this many seconds\n"
+    "  --dll PATH         load this library instead of QuorlinPCIRC.dll beside rcmon.exe\n"
+    "  --help             print this and exit\n"
+    "Exit status: 0 after N keys, or at the timeout or on Ctrl+C when no count was given;\n"
+    "1 when it stopped before N keys; 2 for a usage or script error; 3 when remote control\n"
+    "could not be started.\n";
+
+namespace {
+
+// Strict decimal in [1, UINT32_MAX]: no sign, no spaces, no trailing characters.
+std::optional<uint32_t> ParsePositive(const std::string& text) {
+  if (text.empty() || text.size() > 10) return std::nullopt;
+  uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (value == 0 || value > std::numeric_limits<uint32_t>::max()) return std::nullopt;
+  return static_cast<uint32_t>(value);
+}
+
+RcmonOptionsResult Failure(std::string error) {
+  RcmonOptionsResult result;
+  result.error = std::move(error);
+  return result;
+}
+
+}  // namespace
+
+RcmonOptionsResult ParseRcmonOptions(const std::vector<std::string>& arguments) {
+  RcmonOptionsResult result;
+  RcmonOptions& options = result.options;
+  bool seenScript = false, seenDll = false;
+
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    std::string name = arguments[i];
+    std::optional<std::string> value;
+    if (size_t equals = name.find('='); name.rfind("--", 0) == 0 && equals != std::string::npos) {
+      value = name.substr(equals + 1);
+      name.resize(equals);
+    }
+
+    if (name == "--help" || name == "-h" || name == "/?") {
+      if (value) return Failure(name + " takes no value");
+      options.help = true;
+      continue;
+    }
+    if (name != "--script" && name != "--count" && name != "--timeout" && name != "--dll") {
+      if (name.rfind("-", 0) == 0) return Failure("unknown option " + name);
+      return Failure("unexpected argument \"" + name + "\"");
+    }
+    if (!value) {
+      if (i + 1 == arguments.size()) return Failure(name + " needs a value");
+      value = arguments[++i];
+    }
+
+    if (name == "--script" || name == "--dll") {
+      bool& seen = name == "--script" ? seenScript : seenDll;
+      if (seen) return Failure(name + " given twice");
+      if (value->empty()) return Failure(name + " needs a file name");
+      seen = true;
+      (name == "--script" ? options.script : options.dll) = *value;
+      continue;
+    }
+    std::optional<uint32_t>& number = name == "--count" ? options.count : options.timeoutSeconds;
+    if (number) return Failure(name + " given twice");
+    number = ParsePositive(*value);
+    if (!number) return Failure(name + " needs a whole number from 1 to 4294967295, not \"" + *value + "\"");
+  }
+  result.ok = true;
+  return result;
+}

@@ -1,0 +1,74 @@
+#include "remote_control_library.h"
+
+#include <cstdio>
+
+namespace {
+
+template <typename Function>
+Function FindExport(HMODULE module, const char* name) {
+  // GetProcAddress returns a generic function pointer; the export's type is the header's.
+  return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+}  // namespace
+
+RemoteControlLibrary::~RemoteControlLibrary() {
+  if (started_) UnInit();
+  if (module_ != nullptr) FreeLibrary(module_);
+}
+
+bool RemoteControlLibrary::Load(const std::string& path, std::string* error) {
+  // An absolute path loads exactly that file; its own folder is searched for what it imports.
+  module_ = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  if (module_ == nullptr) {
+    DWORD code = GetLastError();
+    char text[64];
+    std::snprintf(text, sizeof(text), ": error %lu", static_cast<unsigned long>(code));
+    *error = "cannot load " + path + text;
+    if (std::string reason = SystemErrorText(code); !reason.empty()) *error += " (" + reason + ")";
+    return false;
+  }
+  init_ = FindExport<PFN_InitRemoteControl>(module_, "InitRemoteControl");
+  uninit_ = FindExport<PFN_UnInitRemoteControl>(module_, "UnInitRemoteControl");
+  if (init_ == nullptr || uninit_ == nullptr) {
+    *error = path + " does not export " +
+             (init_ == nullptr ? "InitRemoteControl" : "UnInitRemoteControl");
+    return false;
+  }
+  return true;
+}
+
+HRESULT RemoteControlLibrary::Init(HWND hostWindow) {
+  // Set before the call: a failed start leaves parts behind that UnInit cleans up.
+  started_ = true;
+  return init_(hostWindow, 0);
+}
+
+HRESULT RemoteControlLibrary::UnInit() {
+  if (!started_) return S_OK;
+  started_ = false;
+  return uninit_();
+}
+
+std::string DefaultRemoteControlLibraryPath() {
+  char path[MAX_PATH];
+  DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string folder(path, length < MAX_PATH ? length : 0);
+  size_t slash = folder.find_last_of("\\/");
+  folder.resize(slash == std::string::npos ? 0 : slash + 1);
+  return folder + "QuorlinPCIRC.dll";
+}
+
+std::string SystemErrorText(DWORD error) {
+  char* buffer = nullptr;
+  DWORD length = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<char*>(&buffer), 0, nullptr);
+  std::string text(buffer != nullptr ? buffer : "", length);
+  LocalFree(buffer);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' ||
+                           text.back() == '.')) {
+    text.pop_back();
+  }
+  return text;
+}

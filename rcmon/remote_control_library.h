@@ -1,0 +1,43 @@
+// RemoteControlLibrary: QuorlinPCIRC.dll loaded at run time, as a host without an import
+// library uses it.
+//
+// Ownership: owns the module, which the destructor frees after UnInitRemoteControl if
+// InitRemoteControl was called, since the library's hidden window outlives an unload otherwise.
+//
+// Thread affinity: Init and UnInit run on the thread that pumps the host window's messages and
+// has COM initialised; the destructor on that same thread.
+#ifndef QUORLIN_RCMON_REMOTE_CONTROL_LIBRARY_H
+#define QUORLIN_RCMON_REMOTE_CONTROL_LIBRARY_H
+
+#include <windows.h>
+
+#include <QuorlinPCIRC.h>
+
+#include <string>
+
+class RemoteControlLibrary {
+ public:
+  RemoteControlLibrary() = default;
+  ~RemoteControlLibrary();
+  RemoteControlLibrary(const RemoteControlLibrary&) = delete;
+  RemoteControlLibrary& operator=(const RemoteControlLibrary&) = delete;
+
+  // Loads the library from path and finds both exports. On failure, *error says why.
+  bool Load(const std::string& path, std::string* error);
+  HRESULT Init(HWND hostWindow);
+  HRESULT UnInit();
+
+ private:
+  HMODULE module_ = nullptr;
+  PFN_InitRemoteControl init_ = nullptr;
+  PFN_UnInitRemoteControl uninit_ = nullptr;
+  bool started_ = false;
+};
+
+// QuorlinPCIRC.dll in the folder of rcmon.exe.
+std::string DefaultRemoteControlLibraryPath();
+
+// The system's text for a Win32 error, without its line break; empty if it has none.
+std::string SystemErrorText(DWORD error);
+
+#endif
