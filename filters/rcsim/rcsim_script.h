@@ -2,23 +2,53 @@
 // Windows-free, so that rcmon can check a script before the simulator reads it, and so that the
 // parser builds natively for fuzzing.
 //
-//   # a comment; blank lines are ignored
-//   code 0xA55A3CC3   one 40-byte buffer holding the code as 32 pulses
-//   raw 00FFA5...     one buffer holding exactly these bytes (any count, 0 included)
-//   wait 250          milliseconds before the next event
+//   # a comment; blank lines are ignored, and '#' starts a comment anywhere on a line
+//   code 0xA55A3CC3   one 40-byte buffer holding the code as 32 pulses (EncodePulseCode)
+//   raw 00FFA5...     one buffer holding exactly these bytes, as pairs of hex digits; spaces may
+//                     separate the pairs, and no pairs at all is an empty buffer
+//   wait 250          milliseconds before the next event, 0 to kRcSimMaxWaitMs
+//   length 39         the next buffer is delivered with this many bytes, 0 to
+//                     kRcSimMaxBufferBytes: truncated, or padded with zero bytes
+//   fail get 0xE0     after the next buffer, the first read (get) of register 0xE0 fails;
+//   fail set 0x2C     likewise for a write (set); registers 0xE0 and 0x2C; each line fails one
+//                     more request of its kind
+//   arm               the receiver re-arms itself at once, as after a reset, so a script goes on
+//                     after a fault that left it disarmed
+//
+// The simulated receiver disarms itself as it sends each buffer and sends a buffer only while
+// armed, so a buffer waits until the previous one's re-arm is done; wait, arm and the directives
+// for the next buffer take effect as soon as they are reached. `length` and `fail` must be
+// followed by a buffer somewhere below, and a buffer takes at most one `length`.
 #ifndef QUORLIN_FILTERS_RCSIM_SCRIPT_H
 #define QUORLIN_FILTERS_RCSIM_SCRIPT_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "register_request.h"
+
+// The simulator's allocator buffers hold this many bytes, so no buffer is longer.
+constexpr size_t kRcSimMaxBufferBytes = 1024;
+constexpr uint32_t kRcSimMaxWaitMs = 3600000;
+
+// One register request that is made to fail.
+struct RcSimFault {
+  RegisterAccess access = RegisterAccess::kRead;
+  uint32_t reg = 0;
+
+  friend bool operator==(const RcSimFault&, const RcSimFault&) = default;
+};
+
 struct RcSimEvent {
-  enum class Kind { kBuffer, kWait };
+  enum class Kind { kBuffer, kWait, kArm };
   Kind kind = Kind::kBuffer;
-  std::vector<uint8_t> bytes;  // kBuffer: the buffer exactly as delivered
+  std::vector<uint8_t> bytes;  // kBuffer: the buffer exactly as delivered, `length` applied
   uint32_t milliseconds = 0;   // kWait
+  // kBuffer: the requests that fail once this buffer is sent, in script order.
+  std::vector<RcSimFault> faults;
 };
 
 struct RcSimScript {

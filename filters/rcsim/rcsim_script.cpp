@@ -1,0 +1,242 @@
+#include "rcsim_script.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+#include "pulse_encoder.h"
+
+namespace {
+
+constexpr uint32_t kControlRegister = 0xE0;
+constexpr uint32_t kStatusRegister = 0x2C;
+constexpr size_t kMaxCodeDigits = 8;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+std::vector<std::string_view> Tokens(std::string_view line) {
+  std::vector<std::string_view> tokens;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && IsBlank(line[i])) ++i;
+    const size_t start = i;
+    while (i < line.size() && !IsBlank(line[i])) ++i;
+    if (i > start) tokens.push_back(line.substr(start, i - start));
+  }
+  return tokens;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// "0x" and 1 to 8 hex digits.
+std::optional<uint32_t> ParseHexWord(std::string_view text) {
+  if (text.size() < 3 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) return std::nullopt;
+  text.remove_prefix(2);
+  if (text.size() > kMaxCodeDigits) return std::nullopt;
+  uint32_t value = 0;
+  for (char c : text) {
+    const int digit = HexDigit(c);
+    if (digit < 0) return std::nullopt;
+    value = (value << 4) | static_cast<uint32_t>(digit);
+  }
+  return value;
+}
+
+// Decimal digits only, no sign, at most `limit`.
+std::optional<uint32_t> ParseDecimal(std::string_view text, uint32_t limit) {
+  if (text.empty()) return std::nullopt;
+  uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+    if (value > limit) return std::nullopt;
+  }
+  return static_cast<uint32_t>(value);
+}
+
+bool AllDecimalDigits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+class ScriptParser {
+ public:
+  explicit ScriptParser(std::string_view fileName) : fileName_(fileName) {}
+
+  RcSimScript Parse(std::string_view text) {
+    size_t start = 0;
+    unsigned lineNumber = 0;
+    while (start <= text.size() && !failed_) {
+      const size_t end = std::min(text.find('\n', start), text.size());
+      ++lineNumber;
+      ParseLine(text.substr(start, end - start), lineNumber);
+      start = end + 1;
+    }
+    if (!failed_ && pendingLength_) Fail(pendingLengthLine_, "length has no buffer after it");
+    if (!failed_ && !pendingFaults_.empty()) Fail(pendingFaultLine_, "fail has no buffer after it");
+
+    RcSimScript script;
+    script.ok = !failed_;
+    if (failed_) {
+      script.error = std::move(error_);
+    } else {
+      script.events = std::move(events_);
+    }
+    return script;
+  }
+
+ private:
+  void ParseLine(std::string_view line, unsigned lineNumber) {
+    line = line.substr(0, line.find('#'));
+    const std::vector<std::string_view> tokens = Tokens(line);
+    if (tokens.empty()) return;
+    const std::string_view directive = tokens[0];
+    const std::vector<std::string_view> args(tokens.begin() + 1, tokens.end());
+    if (directive == "code") {
+      ParseCode(args, lineNumber);
+    } else if (directive == "raw") {
+      ParseRaw(args, lineNumber);
+    } else if (directive == "wait") {
+      ParseWait(args, lineNumber);
+    } else if (directive == "length") {
+      ParseLength(args, lineNumber);
+    } else if (directive == "fail") {
+      ParseFail(args, lineNumber);
+    } else if (directive == "arm") {
+      ParseArm(args, lineNumber);
+    } else {
+      Fail(lineNumber, "unknown directive " + Quoted(directive) +
+                           "; expected code, raw, wait, length, fail or arm");
+    }
+  }
+
+  void ParseCode(const std::vector<std::string_view>& args, unsigned lineNumber) {
+    if (args.empty()) return Fail(lineNumber, "code needs a value such as 0xA55A3CC3");
+    if (args.size() > 1) return Fail(lineNumber, "code takes one value; " + Quoted(args[1]) + " is one too many");
+    const std::optional<uint32_t> code = ParseHexWord(args[0]);
+    if (!code) return Fail(lineNumber, "code value " + Quoted(args[0]) + " is not 0x and 1 to 8 hex digits");
+    const PulseBuffer samples = EncodePulseCode(*code);
+    AddBuffer(std::vector<uint8_t>(samples.begin(), samples.end()));
+  }
+
+  void ParseRaw(const std::vector<std::string_view>& args, unsigned lineNumber) {
+    std::vector<uint8_t> bytes;
+    for (std::string_view pairs : args) {
+      if (pairs.size() % 2 != 0) return Fail(lineNumber, "raw bytes " + Quoted(pairs) + " are an odd number of hex digits");
+      for (size_t i = 0; i < pairs.size(); i += 2) {
+        const int high = HexDigit(pairs[i]);
+        const int low = HexDigit(pairs[i + 1]);
+        if (high < 0 || low < 0) return Fail(lineNumber, "raw bytes " + Quoted(pairs) + " are not hex digits");
+        bytes.push_back(static_cast<uint8_t>(high << 4 | low));
+      }
+      if (bytes.size() > kRcSimMaxBufferBytes) {
+        return Fail(lineNumber, "raw buffer is longer than " + std::to_string(kRcSimMaxBufferBytes) + " bytes");
+      }
+    }
+    AddBuffer(std::move(bytes));
+  }
+
+  void ParseWait(const std::vector<std::string_view>& args, unsigned lineNumber) {
+    if (args.empty()) return Fail(lineNumber, "wait needs a time in milliseconds");
+    if (args.size() > 1) return Fail(lineNumber, "wait takes one time; " + Quoted(args[1]) + " is one too many");
+    const std::optional<uint32_t> ms = ParseDecimal(args[0], kRcSimMaxWaitMs);
+    if (!ms) {
+      return Fail(lineNumber, AllDecimalDigits(args[0])
+                                  ? "wait time " + std::string(args[0]) + " is over " + std::to_string(kRcSimMaxWaitMs) + " ms"
+                                  : "wait time " + Quoted(args[0]) + " is not a whole number of milliseconds");
+    }
+    RcSimEvent event;
+    event.kind = RcSimEvent::Kind::kWait;
+    event.milliseconds = *ms;
+    events_.push_back(std::move(event));
+  }
+
+  void ParseLength(const std::vector<std::string_view>& args, unsigned lineNumber) {
+    if (args.empty()) return Fail(lineNumber, "length needs a byte count");
+    if (args.size() > 1) return Fail(lineNumber, "length takes one byte count; " + Quoted(args[1]) + " is one too many");
+    if (pendingLength_) {
+      return Fail(lineNumber, "length is already set for the next buffer, on line " + std::to_string(pendingLengthLine_));
+    }
+    const std::optional<uint32_t> length = ParseDecimal(args[0], static_cast<uint32_t>(kRcSimMaxBufferBytes));
+    if (!length) {
+      return Fail(lineNumber, AllDecimalDigits(args[0])
+                                  ? "length " + std::string(args[0]) + " is over " + std::to_string(kRcSimMaxBufferBytes) + " bytes"
+                                  : "length " + Quoted(args[0]) + " is not a whole number of bytes");
+    }
+    pendingLength_ = *length;
+    pendingLengthLine_ = lineNumber;
+  }
+
+  void ParseFail(const std::vector<std::string_view>& args, unsigned lineNumber) {
+    if (args.size() != 2 || (args[0] != "get" && args[0] != "set")) {
+      return Fail(lineNumber, "fail needs get or set and a register, as in 'fail get 0xE0'");
+    }
+    const std::optional<uint32_t> reg = ParseHexWord(args[1]);
+    if (!reg || (*reg != kControlRegister && *reg != kStatusRegister)) {
+      return Fail(lineNumber, "fail register " + Quoted(args[1]) + " is not 0xE0 or 0x2C");
+    }
+    if (pendingFaults_.empty()) pendingFaultLine_ = lineNumber;
+    pendingFaults_.push_back({args[0] == "get" ? RegisterAccess::kRead : RegisterAccess::kWrite, *reg});
+  }
+
+  void ParseArm(const std::vector<std::string_view>& args, unsigned lineNumber) {
+    if (!args.empty()) return Fail(lineNumber, "arm takes nothing; " + Quoted(args[0]) + " is one too many");
+    RcSimEvent event;
+    event.kind = RcSimEvent::Kind::kArm;
+    events_.push_back(std::move(event));
+  }
+
+  void AddBuffer(std::vector<uint8_t> bytes) {
+    if (pendingLength_) bytes.resize(*pendingLength_, 0);
+    pendingLength_.reset();
+    RcSimEvent event;
+    event.kind = RcSimEvent::Kind::kBuffer;
+    event.bytes = std::move(bytes);
+    event.faults = std::move(pendingFaults_);
+    pendingFaults_.clear();
+    events_.push_back(std::move(event));
+  }
+
+  void Fail(unsigned lineNumber, const std::string& what) {
+    failed_ = true;
+    error_ = std::string(fileName_) + ":" + std::to_string(lineNumber) + ": " + what;
+  }
+
+  std::string_view fileName_;
+  std::vector<RcSimEvent> events_;
+  std::optional<uint32_t> pendingLength_;
+  unsigned pendingLengthLine_ = 0;
+  std::vector<RcSimFault> pendingFaults_;
+  unsigned pendingFaultLine_ = 0;
+  bool failed_ = false;
+  std::string error_;
+};
+
+}  // namespace
+
+RcSimScript ParseRcSimScript(std::string_view text, std::string_view fileName) {
+  return ScriptParser(fileName).Parse(text);
+}
+
+RcSimScript LoadRcSimScript(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file.is_open()) {
+    RcSimScript script;
+    script.error = path + ": the script cannot be read";
+    return script;
+  }
+  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  if (file.bad()) {
+    RcSimScript script;
+    script.error = path + ": the script cannot be read";
+    return script;
+  }
+  return ParseRcSimScript(text, path);
+}
