@@ -26,7 +26,8 @@ $(addprefix test-,$(PRESETS)): test-%: build-%
 	ctest --preset $* -j $(JOBS)
 
 demo: build-windows-x86
-	scripts/rcmon --script demo/keys.rcsim --count 5 --timeout 60
+	@echo "rcmon: five keys from rcmon/demo.rcsim (Power, 1, Channel up, Volume down, Mute):"
+	@scripts/rcmon --script rcmon/demo.rcsim --count 5 --timeout 60
 
 # Each fuzz target for FUZZ_SECONDS, all at once; what they find stays in build/native-sanitize.
 fuzz: build-native-sanitize

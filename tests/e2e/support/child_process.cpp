@@ -1,0 +1,95 @@
+#include "child_process.h"
+
+#include <thread>
+
+namespace {
+
+// Quotes one argument the way the C runtime splits a command line.
+std::string Quote(const std::string& argument) {
+  if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos) return argument;
+  std::string quoted = "\"";
+  size_t backslashes = 0;
+  for (char c : argument) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(2 * backslashes, '\\');
+  return quoted + "\"";
+}
+
+std::string ProgramPath(const std::string& program) {
+  char path[MAX_PATH];
+  DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string folder(path, length < MAX_PATH ? length : 0);
+  folder.resize(folder.find_last_of('\\') + 1);
+  return folder + program;
+}
+
+void Drain(HANDLE pipe, std::string* text) {
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(pipe, buffer, sizeof(buffer), &got, nullptr) && got > 0) text->append(buffer, got);
+}
+
+struct Pipe {
+  HANDLE read = nullptr;
+  HANDLE write = nullptr;
+  ~Pipe() {
+    if (read != nullptr) CloseHandle(read);
+    if (write != nullptr) CloseHandle(write);
+  }
+  bool Open() {
+    SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
+    return CreatePipe(&read, &write, &inherit, 0) && SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+  }
+};
+
+}  // namespace
+
+ChildResult RunChild(const std::string& program, const std::vector<std::string>& arguments,
+                     DWORD timeoutMs) {
+  ChildResult result;
+  Pipe out, err;
+  if (!out.Open() || !err.Open()) return result;
+
+  std::string path = ProgramPath(program);
+  std::string commandLine = Quote(path);
+  for (const std::string& argument : arguments) commandLine += " " + Quote(argument);
+
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = out.write;
+  startup.hStdError = err.write;
+  PROCESS_INFORMATION process = {};
+  ULONGLONG start = GetTickCount64();
+  if (!CreateProcessA(path.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                      nullptr, &startup, &process)) {
+    return result;
+  }
+  result.started = true;
+  CloseHandle(process.hThread);
+  CloseHandle(out.write);
+  CloseHandle(err.write);
+  out.write = err.write = nullptr;
+
+  std::thread outReader(Drain, out.read, &result.out);
+  std::thread errReader(Drain, err.read, &result.err);
+  if (WaitForSingleObject(process.hProcess, timeoutMs) != WAIT_OBJECT_0) {
+    result.timedOut = true;
+    TerminateProcess(process.hProcess, 124);
+    WaitForSingleObject(process.hProcess, INFINITE);
+  }
+  result.milliseconds = GetTickCount64() - start;
+  GetExitCodeProcess(process.hProcess, &result.exitCode);
+  CloseHandle(process.hProcess);
+  outReader.join();
+  errReader.join();
+  return result;
+}

@@ -1,0 +1,82 @@
+#include "key_host.h"
+
+#include <QuorlinPCIRC.h>
+
+namespace {
+
+const wchar_t kKeyHostClassName[] = L"QuorlinE2eKeyHost";
+
+}  // namespace
+
+KeyHost::KeyHost() {
+  WNDCLASSEXW windowClass = {};
+  windowClass.cbSize = sizeof(windowClass);
+  windowClass.lpfnWndProc = &KeyHost::WindowProc;
+  windowClass.hInstance = GetModuleHandleW(nullptr);
+  windowClass.lpszClassName = kKeyHostClassName;
+  RegisterClassExW(&windowClass);  // a second host in the process finds the class in place
+  window_ = CreateWindowExW(0, kKeyHostClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                            GetModuleHandleW(nullptr), this);
+}
+
+KeyHost::~KeyHost() {
+  if (window_ != nullptr) DestroyWindow(window_);
+}
+
+std::vector<uint8_t> KeyHost::Keys() const {
+  std::vector<uint8_t> keys;
+  for (const ReceivedKey& received : received_) keys.push_back(received.key);
+  return keys;
+}
+
+bool KeyHost::PumpUntilKeys(size_t count, DWORD timeoutMs) {
+  Pump([&] { return received_.size() >= count; }, timeoutMs);
+  return received_.size() >= count;
+}
+
+void KeyHost::PumpFor(DWORD milliseconds) {
+  Pump([] { return false; }, milliseconds);
+}
+
+void KeyHost::CollectQueuedKeys() {
+  MSG message;
+  while (PeekMessageW(&message, window_, WM_REMOTE_KEY, WM_REMOTE_KEY,
+                      PM_REMOVE | PM_QS_POSTMESSAGE)) {
+    DispatchMessageW(&message);
+  }
+}
+
+void KeyHost::Pump(const std::function<bool()>& done, DWORD timeoutMs) {
+  const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+  while (!done()) {
+    MSG message;
+    if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        PostQuitMessage(static_cast<int>(message.wParam));  // left for the test to see
+        return;
+      }
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+      continue;
+    }
+    ULONGLONG now = GetTickCount64();
+    if (now >= deadline) return;
+    MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(deadline - now), QS_ALLINPUT,
+                                MWMO_INPUTAVAILABLE);
+  }
+}
+
+LRESULT CALLBACK KeyHost::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  auto* self = reinterpret_cast<KeyHost*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (self != nullptr && message == WM_REMOTE_KEY) {
+    self->received_.push_back(
+        {static_cast<uint8_t>(lParam & 0xFF), wParam, lParam, GetTickCount64()});
+    return 0;
+  }
+  if (message == WM_NCDESTROY) SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+  return DefWindowProcW(window, message, wParam, lParam);
+}

@@ -1,0 +1,50 @@
+// KeyHost: a host application's window for end-to-end tests. It collects every WM_REMOTE_KEY
+// posted to it and pumps the whole thread's messages, the library's hidden window included.
+//
+// Ownership: owns its message-only window. Thread affinity: one thread, the one that calls the
+// library's exports.
+#ifndef QUORLIN_TESTS_E2E_KEY_HOST_H
+#define QUORLIN_TESTS_E2E_KEY_HOST_H
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+struct ReceivedKey {
+  uint8_t key;
+  WPARAM wParam;
+  LPARAM lParam;
+  ULONGLONG tick;  // GetTickCount64 at dispatch
+};
+
+class KeyHost {
+ public:
+  KeyHost();
+  ~KeyHost();
+  KeyHost(const KeyHost&) = delete;
+  KeyHost& operator=(const KeyHost&) = delete;
+
+  HWND Handle() const { return window_; }
+  const std::vector<ReceivedKey>& Received() const { return received_; }
+  std::vector<uint8_t> Keys() const;
+  void Clear() { received_.clear(); }
+
+  // Pumps this thread's messages until `count` keys in all have arrived or the time is up.
+  bool PumpUntilKeys(size_t count, DWORD timeoutMs);
+  // Pumps this thread's messages for the whole time.
+  void PumpFor(DWORD milliseconds);
+  // Takes the keys already posted to this window, and handles no sent message meanwhile, so
+  // that a delivery waiting for this thread stays waiting.
+  void CollectQueuedKeys();
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  void Pump(const std::function<bool()>& done, DWORD timeoutMs);
+
+  HWND window_ = nullptr;
+  std::vector<ReceivedKey> received_;
+};
+
+#endif
