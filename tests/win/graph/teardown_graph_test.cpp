@@ -1,0 +1,113 @@
+// Taking the graph down: by Close, by a second build, and by destroying the back-end.
+#include <gtest/gtest.h>
+
+#include "graph_fixture.h"
+#include "pulse_encoder.h"
+
+namespace {
+
+TEST_F(CaptureGraphTest, CloseWithoutOpenTouchesNoGraph) {
+  EXPECT_EQ(S_OK, backend->Close());
+  EXPECT_TRUE(DoubleLog::Events().empty());
+  EXPECT_EQ(0, world.graphClass.createCalls);
+}
+
+TEST_F(CaptureGraphTest, CloseRemovesBothFiltersThenReleasesReceiverDumpAndGraph) {
+  ASSERT_EQ(S_OK, backend->Open());
+  DoubleLog::Clear();
+
+  EXPECT_EQ(S_OK, backend->Close());
+  EXPECT_TRUE(DoubleLog::InOrder({"graph: RemoveFilter receiver", "graph: RemoveFilter dump",
+                                  "receiver: freed", "dump: freed", "graph: freed"}));
+  EXPECT_FALSE(IsWindow(Notify().GetWindow()));
+  EXPECT_TRUE(world.AllReleased());
+}
+
+TEST_F(CaptureGraphTest, TeardownForgetsTheReceiverBeforeRemovingFilters) {
+  ASSERT_EQ(S_OK, backend->Open());
+  TestFilter& dump = world.Dump();
+  int requests = 0;
+  world.receiver.propertyRequest = [&](bool, REFGUID, DWORD, BYTE*, DWORD, BYTE*, DWORD) {
+    ++requests;
+    return S_OK;
+  };
+  // A dump filter may still deliver a buffer while it is being taken out of the graph.
+  const PulseBuffer samples = EncodePulseCode(0x00FF2A00);
+  const HWND window = Notify().GetWindow();
+  int removals = 0;
+  world.Graph().onRemoveFilter = [&](IBaseFilter*) {
+    ++removals;
+    EXPECT_EQ(nullptr, Notify().GetPropertySet());
+    EXPECT_EQ(0u, Notify().GetNotifyMessage());
+    // Released already: the notification interface; still held: the graph's and the back-end's.
+    EXPECT_EQ(2, dump.References());
+    SendMessageA(window, static_cast<UINT>(kWorldNotifyMessage), reinterpret_cast<WPARAM>(samples.data()),
+                 static_cast<LPARAM>(samples.size()));
+  };
+
+  EXPECT_EQ(S_OK, backend->TeardownGraph());
+  EXPECT_EQ(2, removals);
+  EXPECT_EQ(0, requests);
+  MSG message;
+  EXPECT_FALSE(PeekMessageA(&message, nullptr, 0x0BE2, 0x0BE2, PM_REMOVE));
+  EXPECT_TRUE(world.AllReleased());
+  EXPECT_EQ(S_OK, backend->Close());
+}
+
+TEST_F(CaptureGraphTest, CloseTwiceIsHarmless) {
+  ASSERT_EQ(S_OK, backend->Open());
+  EXPECT_EQ(S_OK, backend->Close());
+  DoubleLog::Clear();
+  EXPECT_EQ(S_OK, backend->Close());
+  EXPECT_TRUE(DoubleLog::Events().empty());
+  EXPECT_TRUE(world.AllReleased());
+}
+
+TEST_F(CaptureGraphTest, SecondOpenTearsTheFirstGraphDownBeforeBuilding) {
+  TestGraph& second = world.AddGraph();
+  TestFilter& secondDump = world.AddDump();
+  ASSERT_EQ(S_OK, backend->Open());
+  ASSERT_EQ(S_OK, backend->Open());
+
+  EXPECT_TRUE(DoubleLog::InOrder({"control: Run", "graph: RemoveFilter receiver", "graph: RemoveFilter dump",
+                                  "dump: freed", "graph: freed", "graphClass: CreateInstance",
+                                  "graph2: AddFilter receiver as RemoteContrlFilter",
+                                  "graph2: AddFilter dump2 as RemoteContrlDumpFilter", "control2: Run"}));
+  EXPECT_TRUE(CaptureWorld::Released(world.Graph(0)));
+  EXPECT_TRUE(CaptureWorld::Released(world.Dump(0)));
+  ASSERT_EQ(1u, secondDump.notifyWindows.size());
+  EXPECT_EQ(Notify().GetWindow(), secondDump.notifyWindows[0]);
+  EXPECT_EQ(2u, second.Members().size());
+
+  EXPECT_EQ(S_OK, backend->Close());
+  EXPECT_TRUE(world.AllReleased());
+}
+
+TEST_F(CaptureGraphTest, SecondOpenAfterAFailedOneClearsWhatItLeft) {
+  world.Graph().addFilterResults = {S_OK, E_OUTOFMEMORY};
+  world.AddGraph();
+  world.AddDump();
+  EXPECT_EQ(E_OUTOFMEMORY, backend->Open());
+  EXPECT_EQ(S_OK, backend->Open());
+  EXPECT_TRUE(CaptureWorld::Released(world.Graph(0)));
+  EXPECT_TRUE(CaptureWorld::Released(world.Dump(0)));
+  EXPECT_EQ(S_OK, backend->Close());
+  EXPECT_TRUE(world.AllReleased());
+}
+
+TEST_F(CaptureGraphTest, DestroyingTheBackEndReleasesEverythingWithoutEmptyingTheGraph) {
+  ASSERT_EQ(S_OK, backend->Open());
+  const HWND window = Notify().GetWindow();
+  DoubleLog::Clear();
+
+  backend.reset();
+  EXPECT_EQ(nullptr, g_notifyWindow);
+  EXPECT_FALSE(DoubleLog::Contains("graph: RemoveFilter receiver"));
+  EXPECT_FALSE(DoubleLog::Contains("graph: RemoveFilter dump"));
+  EXPECT_TRUE(world.AllReleased());
+  // The window outlives the back-end; the host's UnInitRemoteControl would have destroyed it.
+  EXPECT_TRUE(IsWindow(window));
+  DestroyWindow(window);
+}
+
+}  // namespace
