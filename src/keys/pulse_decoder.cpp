@@ -8,6 +8,12 @@ uint32_t DecodePulseSamples(const uint8_t* samples, int32_t length) {
   uint32_t code = 0;
   for (int32_t index = 0; index < kPulseBufferBytes; ++index) {
     const unsigned byte = samples[index];
+    // Whole bytes that end no pulse: silence between pulses, or the middle of a long one.
+    if (byte == 0x00u && run == 0) continue;
+    if (byte == 0xFFu) {
+      run += kPulseSamplesPerByte;
+      continue;
+    }
     for (int shift = kPulseSamplesPerByte - 1; shift >= 0; --shift) {
       if ((byte >> shift) & 1u) {
         ++run;
