@@ -1,0 +1,98 @@
+// BaseFilter: IBaseFilter, with IMediaFilter and IPersist, for a filter whose pins are fixed
+// members that live as long as it does. Pins forward their reference counting to the filter.
+//
+// State changes call the pins' Activate/Deactivate and the derived filter's hooks:
+//   Stopped -> Paused: every pin's Activate, then OnPause(State_Stopped); on failure the pins are
+//                      deactivated again and the filter stays stopped.
+//   Running -> Paused: OnPause(State_Running).
+//   Paused  -> Running: OnRun(start). Run from Stopped pauses first.
+//   any     -> Stopped: every pin's Deactivate, then OnStop().
+//
+// Locking: FilterLock guards the state, the graph and clock, the name and every pin's connection,
+// and is held through the hooks. Streaming threads never take it, so a hook may wait for them;
+// a filter gives its streaming code a lock of its own. The lock is recursive on the thread that
+// holds it.
+//
+// Derived classes stop their own threads in their destructors: the hooks are not called from
+// here on destruction.
+#ifndef QUORLIN_FILTERS_COMMON_BASE_FILTER_H
+#define QUORLIN_FILTERS_COMMON_BASE_FILTER_H
+
+#include <windows.h>
+#include <dshow.h>
+#include <wrl/client.h>
+
+#include "module_lock.h"
+
+class BasePin;
+
+class BaseFilter : public IBaseFilter {
+ public:
+  BaseFilter(const BaseFilter&) = delete;
+  BaseFilter& operator=(const BaseFilter&) = delete;
+
+  // IUnknown
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
+  ULONG STDMETHODCALLTYPE AddRef() override;
+  ULONG STDMETHODCALLTYPE Release() override;
+  // IPersist
+  HRESULT STDMETHODCALLTYPE GetClassID(CLSID* clsid) override;
+  // IMediaFilter
+  HRESULT STDMETHODCALLTYPE Stop() override;
+  HRESULT STDMETHODCALLTYPE Pause() override;
+  HRESULT STDMETHODCALLTYPE Run(REFERENCE_TIME start) override;
+  HRESULT STDMETHODCALLTYPE GetState(DWORD milliseconds, FILTER_STATE* state) override;
+  HRESULT STDMETHODCALLTYPE SetSyncSource(IReferenceClock* clock) override;
+  HRESULT STDMETHODCALLTYPE GetSyncSource(IReferenceClock** clock) override;
+  // IBaseFilter
+  HRESULT STDMETHODCALLTYPE EnumPins(IEnumPins** pins) override;
+  HRESULT STDMETHODCALLTYPE FindPin(LPCWSTR id, IPin** pin) override;
+  HRESULT STDMETHODCALLTYPE QueryFilterInfo(FILTER_INFO* info) override;
+  HRESULT STDMETHODCALLTYPE JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) override;
+  HRESULT STDMETHODCALLTYPE QueryVendorInfo(LPWSTR* info) override;
+
+  virtual int PinCount() const = 0;
+  virtual BasePin* PinAt(int index) = 0;
+
+  CRITICAL_SECTION* FilterLock() { return &lock_; }
+  // Callers hold the filter lock, or accept a state that may change at once.
+  FILTER_STATE State() const { return state_; }
+
+ protected:
+  explicit BaseFilter(REFCLSID clsid);
+  virtual ~BaseFilter();
+
+  // Interfaces of the derived filter beyond IBaseFilter's; the result of QueryInterface.
+  virtual HRESULT QueryFilterInterface(REFIID riid, void** object);
+  virtual HRESULT OnPause(FILTER_STATE from) = 0;
+  virtual HRESULT OnRun(REFERENCE_TIME start) = 0;
+  virtual HRESULT OnStop() = 0;
+  // GetState's result while paused: S_OK, or VFW_S_CANT_CUE for a live source.
+  virtual HRESULT PausedStateResult() const { return S_OK; }
+
+ private:
+  void DeactivatePins();
+
+  ModuleReference module_;
+  LONG refs_ = 1;
+  const CLSID clsid_;
+  CRITICAL_SECTION lock_;
+  FILTER_STATE state_ = State_Stopped;
+  IFilterGraph* graph_ = nullptr;  // not referenced: the graph holds the filter
+  WCHAR name_[MAX_FILTER_NAME] = {};
+  Microsoft::WRL::ComPtr<IReferenceClock> clock_;
+};
+
+// Holds a critical section for one scope.
+class ScopedLock {
+ public:
+  explicit ScopedLock(CRITICAL_SECTION* lock) : lock_(lock) { EnterCriticalSection(lock_); }
+  ~ScopedLock() { LeaveCriticalSection(lock_); }
+  ScopedLock(const ScopedLock&) = delete;
+  ScopedLock& operator=(const ScopedLock&) = delete;
+
+ private:
+  CRITICAL_SECTION* lock_;
+};
+
+#endif

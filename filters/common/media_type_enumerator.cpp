@@ -1,0 +1,74 @@
+#include "media_type_enumerator.h"
+
+#include <new>
+
+#include "base_pin.h"
+#include "media_type.h"
+
+HRESULT MediaTypeEnumerator::Create(BasePin* pin, int position, IEnumMediaTypes** enumerator) {
+  if (enumerator == nullptr) return E_POINTER;
+  *enumerator = new (std::nothrow) MediaTypeEnumerator(pin, position);
+  return *enumerator != nullptr ? S_OK : E_OUTOFMEMORY;
+}
+
+MediaTypeEnumerator::MediaTypeEnumerator(BasePin* pin, int position) : pin_(pin), position_(position) {
+  pin_->AddRef();
+}
+
+MediaTypeEnumerator::~MediaTypeEnumerator() { pin_->Release(); }
+
+HRESULT MediaTypeEnumerator::QueryInterface(REFIID riid, void** object) {
+  if (object == nullptr) return E_POINTER;
+  if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IEnumMediaTypes)) {
+    *object = static_cast<IEnumMediaTypes*>(this);
+    AddRef();
+    return S_OK;
+  }
+  *object = nullptr;
+  return E_NOINTERFACE;
+}
+
+ULONG MediaTypeEnumerator::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
+
+ULONG MediaTypeEnumerator::Release() {
+  const LONG refs = InterlockedDecrement(&refs_);
+  if (refs == 0) delete this;
+  return static_cast<ULONG>(refs);
+}
+
+HRESULT MediaTypeEnumerator::Next(ULONG count, AM_MEDIA_TYPE** types, ULONG* fetched) {
+  if (types == nullptr) return E_POINTER;
+  if (fetched == nullptr && count != 1) return E_POINTER;
+  ULONG done = 0;
+  while (done < count) {
+    MediaType type;
+    if (pin_->GetMediaType(position_, &type) != S_OK) break;
+    const HRESULT hr = type.CreateTaskMemCopy(&types[done]);
+    if (FAILED(hr)) {
+      position_ -= static_cast<int>(done);
+      while (done > 0) DeleteTaskMemMediaType(types[--done]);
+      if (fetched != nullptr) *fetched = 0;
+      return hr;
+    }
+    ++position_;
+    ++done;
+  }
+  if (fetched != nullptr) *fetched = done;
+  return done == count ? S_OK : S_FALSE;
+}
+
+HRESULT MediaTypeEnumerator::Skip(ULONG count) {
+  MediaType type;
+  for (ULONG i = 0; i < count; ++i) {
+    if (pin_->GetMediaType(position_, &type) != S_OK) return S_FALSE;
+    ++position_;
+  }
+  return S_OK;
+}
+
+HRESULT MediaTypeEnumerator::Reset() {
+  position_ = 0;
+  return S_OK;
+}
+
+HRESULT MediaTypeEnumerator::Clone(IEnumMediaTypes** enumerator) { return Create(pin_, position_, enumerator); }

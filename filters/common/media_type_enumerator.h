@@ -1,0 +1,38 @@
+// MediaTypeEnumerator: IEnumMediaTypes over the types a BasePin offers (BasePin::GetMediaType).
+// Holds a reference to the pin, and so to its filter. Used by one thread at a time.
+#ifndef QUORLIN_FILTERS_COMMON_MEDIA_TYPE_ENUMERATOR_H
+#define QUORLIN_FILTERS_COMMON_MEDIA_TYPE_ENUMERATOR_H
+
+#include <windows.h>
+#include <dshow.h>
+
+#include "module_lock.h"
+
+class BasePin;
+
+class MediaTypeEnumerator final : public IEnumMediaTypes {
+ public:
+  static HRESULT Create(BasePin* pin, int position, IEnumMediaTypes** enumerator);
+
+  MediaTypeEnumerator(const MediaTypeEnumerator&) = delete;
+  MediaTypeEnumerator& operator=(const MediaTypeEnumerator&) = delete;
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
+  ULONG STDMETHODCALLTYPE AddRef() override;
+  ULONG STDMETHODCALLTYPE Release() override;
+  HRESULT STDMETHODCALLTYPE Next(ULONG count, AM_MEDIA_TYPE** types, ULONG* fetched) override;
+  HRESULT STDMETHODCALLTYPE Skip(ULONG count) override;
+  HRESULT STDMETHODCALLTYPE Reset() override;
+  HRESULT STDMETHODCALLTYPE Clone(IEnumMediaTypes** enumerator) override;
+
+ private:
+  MediaTypeEnumerator(BasePin* pin, int position);
+  ~MediaTypeEnumerator();
+
+  ModuleReference module_;
+  LONG refs_ = 1;
+  BasePin* pin_;  // referenced
+  int position_;
+};
+
+#endif

@@ -1,0 +1,67 @@
+#include "pin_enumerator.h"
+
+#include <new>
+
+#include "base_filter.h"
+#include "base_pin.h"
+
+HRESULT PinEnumerator::Create(BaseFilter* filter, int position, IEnumPins** enumerator) {
+  if (enumerator == nullptr) return E_POINTER;
+  *enumerator = new (std::nothrow) PinEnumerator(filter, position);
+  return *enumerator != nullptr ? S_OK : E_OUTOFMEMORY;
+}
+
+PinEnumerator::PinEnumerator(BaseFilter* filter, int position) : filter_(filter), position_(position) {
+  filter_->AddRef();
+}
+
+PinEnumerator::~PinEnumerator() { filter_->Release(); }
+
+HRESULT PinEnumerator::QueryInterface(REFIID riid, void** object) {
+  if (object == nullptr) return E_POINTER;
+  if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IEnumPins)) {
+    *object = static_cast<IEnumPins*>(this);
+    AddRef();
+    return S_OK;
+  }
+  *object = nullptr;
+  return E_NOINTERFACE;
+}
+
+ULONG PinEnumerator::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
+
+ULONG PinEnumerator::Release() {
+  const LONG refs = InterlockedDecrement(&refs_);
+  if (refs == 0) delete this;
+  return static_cast<ULONG>(refs);
+}
+
+HRESULT PinEnumerator::Next(ULONG count, IPin** pins, ULONG* fetched) {
+  if (pins == nullptr) return E_POINTER;
+  if (fetched == nullptr && count != 1) return E_POINTER;
+  ULONG done = 0;
+  while (done < count && position_ < filter_->PinCount()) {
+    IPin* pin = filter_->PinAt(position_++);
+    pin->AddRef();
+    pins[done++] = pin;
+  }
+  if (fetched != nullptr) *fetched = done;
+  return done == count ? S_OK : S_FALSE;
+}
+
+HRESULT PinEnumerator::Skip(ULONG count) {
+  const int remaining = filter_->PinCount() - position_;
+  if (count > static_cast<ULONG>(remaining)) {
+    position_ = filter_->PinCount();
+    return S_FALSE;
+  }
+  position_ += static_cast<int>(count);
+  return S_OK;
+}
+
+HRESULT PinEnumerator::Reset() {
+  position_ = 0;
+  return S_OK;
+}
+
+HRESULT PinEnumerator::Clone(IEnumPins** enumerator) { return Create(filter_, position_, enumerator); }

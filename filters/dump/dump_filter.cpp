@@ -1,0 +1,48 @@
+#include "dump_filter.h"
+
+#include <new>
+
+DumpFilter::DumpFilter() : BaseFilter(kDumpFilterClsid), input_(this, &delivery_) {}
+
+// Ends the delivery thread before the pin and the queue go.
+DumpFilter::~DumpFilter() { delivery_.Stop(); }
+
+HRESULT DumpFilter::Create(REFIID riid, void** object) {
+  DumpFilter* filter = new (std::nothrow) DumpFilter();
+  if (filter == nullptr) return E_OUTOFMEMORY;
+  const HRESULT hr = filter->QueryInterface(riid, object);
+  filter->Release();
+  return hr;
+}
+
+HRESULT DumpFilter::QueryInterface(REFIID riid, void** object) { return BaseFilter::QueryInterface(riid, object); }
+
+ULONG DumpFilter::AddRef() { return BaseFilter::AddRef(); }
+
+ULONG DumpFilter::Release() { return BaseFilter::Release(); }
+
+HRESULT DumpFilter::QueryFilterInterface(REFIID riid, void** object) {
+  if (IsEqualIID(riid, __uuidof(IDumpNotify))) {
+    *object = static_cast<IDumpNotify*>(this);
+    AddRef();
+    return S_OK;
+  }
+  *object = nullptr;
+  return E_NOINTERFACE;
+}
+
+HRESULT DumpFilter::SetNotifyWindow(HWND window) {
+  const UINT message = RegisterWindowMessageW(kDumpNotifyMessageName);
+  if (message == 0) return HRESULT_FROM_WIN32(GetLastError());
+  delivery_.SetTarget(window, message);
+  return static_cast<HRESULT>(message);
+}
+
+HRESULT DumpFilter::OnPause(FILTER_STATE from) { return from == State_Stopped ? delivery_.Start() : S_OK; }
+
+HRESULT DumpFilter::OnRun(REFERENCE_TIME) { return S_OK; }
+
+HRESULT DumpFilter::OnStop() {
+  delivery_.Stop();
+  return S_OK;
+}

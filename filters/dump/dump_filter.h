@@ -1,0 +1,52 @@
+// DumpFilter: the sample dump filter, class kDumpFilterClsid. A renderer with one input pin that
+// reports every sample buffer to the window given to IDumpNotify::SetNotifyWindow.
+//
+// SetNotifyWindow returns the message number RegisterWindowMessage("QuorlinDumpSample"), the same
+// for every filter in the session (0xC000 to 0xFFFF). For each sample the filter sends that
+// message to the window, with wParam the address of a copy of the sample's bytes and lParam their
+// count; the copy stays readable until the window procedure returns. Samples are delivered in
+// order from the filter's own thread (SampleDelivery), accepted while paused or running and all
+// delivered before Stop returns. The window may be changed, or set to null to drop samples, at
+// any time.
+//
+// Free-threaded; see BaseFilter for locking and SampleDelivery for why teardown cannot hang.
+#ifndef QUORLIN_FILTERS_DUMP_FILTER_H
+#define QUORLIN_FILTERS_DUMP_FILTER_H
+
+#include "base_filter.h"
+#include "dump_input_pin.h"
+#include "graph/filter_contracts.h"
+#include "sample_delivery.h"
+
+inline constexpr wchar_t kDumpNotifyMessageName[] = L"QuorlinDumpSample";
+
+class DumpFilter final : public BaseFilter, public IDumpNotify {
+ public:
+  static HRESULT Create(REFIID riid, void** object);
+
+  // IUnknown, for both interfaces
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
+  ULONG STDMETHODCALLTYPE AddRef() override;
+  ULONG STDMETHODCALLTYPE Release() override;
+  // IDumpNotify
+  HRESULT STDMETHODCALLTYPE SetNotifyWindow(HWND window) override;
+
+  int PinCount() const override { return 1; }
+  BasePin* PinAt(int index) override { return index == 0 ? &input_ : nullptr; }
+
+ protected:
+  HRESULT QueryFilterInterface(REFIID riid, void** object) override;
+  HRESULT OnPause(FILTER_STATE from) override;
+  HRESULT OnRun(REFERENCE_TIME start) override;
+  HRESULT OnStop() override;
+
+ private:
+  DumpFilter();
+  ~DumpFilter() override;
+
+  // Declared before the pin, which uses it.
+  SampleDelivery delivery_;
+  DumpInputPin input_;
+};
+
+#endif

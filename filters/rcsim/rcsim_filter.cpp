@@ -1,0 +1,190 @@
+#include "rcsim_filter.h"
+
+#include <wrl/client.h>
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "graph/filter_contracts.h"
+#include "message_wait.h"
+#include "rcsim_player.h"
+
+using Microsoft::WRL::ComPtr;
+
+namespace {
+
+// Three keys of a remote with address 0x00, a second apart.
+constexpr char kBuiltInScript[] =
+    "code 0x00FF0CF3  # key 0x0C\n"
+    "wait 1000\n"
+    "code 0x00FF18E7  # key 0x18\n"
+    "wait 1000\n"
+    "code 0x00FF5EA1  # key 0x5E\n";
+constexpr char kBuiltInScriptName[] = "built-in script";
+
+RcSimScript LoadScript() {
+  const DWORD length = GetEnvironmentVariableA(kRcSimScriptVariable, nullptr, 0);
+  if (length == 0) return ParseRcSimScript(kBuiltInScript, kBuiltInScriptName);
+  std::string path(length, '\0');
+  const DWORD written = GetEnvironmentVariableA(kRcSimScriptVariable, path.data(), length);
+  if (written == 0 || written >= length) return ParseRcSimScript(kBuiltInScript, kBuiltInScriptName);
+  path.resize(written);
+  return LoadRcSimScript(path);
+}
+
+void ReportScriptError(const std::string& error) {
+  const std::string line = "QuorlinRcSim: " + error + "\n";
+  OutputDebugStringA(line.c_str());
+  std::fputs(line.c_str(), stderr);
+  std::fflush(stderr);
+}
+
+HRESULT ResultOf(RequestStatus status) {
+  switch (status) {
+    case RequestStatus::kOk:
+      return S_OK;
+    case RequestStatus::kUnknownPropertySet:
+      return E_PROP_SET_UNSUPPORTED;
+    case RequestStatus::kUnknownPropertyId:
+      return E_PROP_ID_UNSUPPORTED;
+    case RequestStatus::kNullPointer:
+      return E_POINTER;
+    case RequestStatus::kTooShort:
+      return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
+    case RequestStatus::kUnknownRegister:
+      return E_INVALIDARG;
+    case RequestStatus::kInjectedFault:
+      return HRESULT_FROM_WIN32(ERROR_GEN_FAILURE);
+  }
+  return E_FAIL;
+}
+
+PropertyRequest MakeRequest(REFGUID set, DWORD id, LPVOID instance, DWORD instanceLength, LPVOID data,
+                            DWORD dataLength) {
+  PropertyRequest request;
+  static_assert(sizeof(GUID) == sizeof(request.set));
+  std::memcpy(request.set.data(), &set, sizeof(GUID));
+  request.id = id;
+  request.instance = static_cast<const uint8_t*>(instance);
+  request.instanceLength = instanceLength;
+  request.data = static_cast<uint8_t*>(data);
+  request.dataLength = dataLength;
+  return request;
+}
+
+// Sends each script buffer as one media sample from the output pin's allocator.
+class PinSink final : public RcSimSink {
+ public:
+  explicit PinSink(OutputPin& pin) : pin_(pin) {}
+
+  bool Send(const std::vector<uint8_t>& bytes) override {
+    ComPtr<IMediaSample> sample;
+    if (FAILED(pin_.GetDeliveryBuffer(&sample))) return false;
+    BYTE* target = nullptr;
+    if (FAILED(sample->GetPointer(&target)) || sample->GetSize() < static_cast<long>(bytes.size())) return false;
+    if (!bytes.empty()) std::memcpy(target, bytes.data(), bytes.size());
+    if (FAILED(sample->SetActualDataLength(static_cast<long>(bytes.size())))) return false;
+    sample->SetSyncPoint(TRUE);
+    return pin_.Deliver(sample.Get()) == S_OK;
+  }
+
+ private:
+  OutputPin& pin_;
+};
+
+}  // namespace
+
+RcSimFilter::RcSimFilter() : BaseFilter(kRcSimFilterClsid), output_(this) {}
+
+RcSimFilter::~RcSimFilter() { EndStream(); }
+
+HRESULT RcSimFilter::Create(REFIID riid, void** object) {
+  RcSimFilter* filter = new (std::nothrow) RcSimFilter();
+  if (filter == nullptr) return E_OUTOFMEMORY;
+  const HRESULT hr = filter->QueryInterface(riid, object);
+  filter->Release();
+  return hr;
+}
+
+HRESULT RcSimFilter::QueryInterface(REFIID riid, void** object) { return BaseFilter::QueryInterface(riid, object); }
+
+ULONG RcSimFilter::AddRef() { return BaseFilter::AddRef(); }
+
+ULONG RcSimFilter::Release() { return BaseFilter::Release(); }
+
+HRESULT RcSimFilter::QueryFilterInterface(REFIID riid, void** object) {
+  if (IsEqualIID(riid, IID_IKsPropertySet)) {
+    *object = static_cast<IKsPropertySet*>(this);
+    AddRef();
+    return S_OK;
+  }
+  *object = nullptr;
+  return E_NOINTERFACE;
+}
+
+HRESULT RcSimFilter::Set(REFGUID set, DWORD id, LPVOID instance, DWORD instanceLength, LPVOID data,
+                         DWORD dataLength) {
+  return ResultOf(device_.Set(MakeRequest(set, id, instance, instanceLength, data, dataLength)));
+}
+
+HRESULT RcSimFilter::Get(REFGUID set, DWORD id, LPVOID instance, DWORD instanceLength, LPVOID data,
+                         DWORD dataLength, DWORD* returned) {
+  size_t count = 0;
+  const HRESULT hr = ResultOf(device_.Get(MakeRequest(set, id, instance, instanceLength, data, dataLength), &count));
+  if (returned != nullptr) *returned = static_cast<DWORD>(count);
+  return hr;
+}
+
+HRESULT RcSimFilter::QuerySupported(REFGUID set, DWORD id, DWORD* support) {
+  if (support == nullptr) return E_POINTER;
+  if (!IsEqualGUID(set, kRegisterPropertySet)) return E_PROP_SET_UNSUPPORTED;
+  if (id != kRegisterPropertyId) return E_PROP_ID_UNSUPPORTED;
+  *support = KSPROPERTY_SUPPORT_GET | KSPROPERTY_SUPPORT_SET;
+  return S_OK;
+}
+
+HRESULT RcSimFilter::OnPause(FILTER_STATE from) {
+  if (from != State_Stopped) {
+    device_.SetRunning(false);
+    return S_OK;
+  }
+  RcSimScript script = LoadScript();
+  if (!script.ok) {
+    ReportScriptError(script.error);
+    return kRcSimScriptError;
+  }
+  script_ = std::move(script);
+  device_.Reset();
+  thread_ = CreateThread(nullptr, 0, &RcSimFilter::StreamThread, this, 0, nullptr);
+  return thread_ != nullptr ? S_OK : HRESULT_FROM_WIN32(GetLastError());
+}
+
+HRESULT RcSimFilter::OnRun(REFERENCE_TIME) {
+  device_.SetRunning(true);
+  return S_OK;
+}
+
+HRESULT RcSimFilter::OnStop() {
+  EndStream();
+  return S_OK;
+}
+
+void RcSimFilter::EndStream() {
+  if (thread_ == nullptr) return;
+  device_.RequestStop();
+  // A downstream filter may be sending to this thread's windows from the streaming thread.
+  WaitDispatchingSentMessages(thread_);
+  CloseHandle(thread_);
+  thread_ = nullptr;
+}
+
+DWORD WINAPI RcSimFilter::StreamThread(void* self) {
+  RcSimFilter* filter = static_cast<RcSimFilter*>(self);
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  PinSink sink(filter->output_);
+  PlayRcSimScript(filter->script_, filter->device_, sink);
+  if (SUCCEEDED(com)) CoUninitialize();
+  return 0;
+}

@@ -1,0 +1,70 @@
+// RcSimFilter: the receiver simulator, a live source filter with one output pin that plays a
+// script of sample buffers (rcsim_script.h) and answers the receiver's register requests through
+// IKsPropertySet, modelling registers 0xE0 and 0x2C and the re-arm the receiver needs after each
+// buffer (ReceiverModel).
+//
+// The script is read as the filter leaves the stopped state, from the file that the environment
+// variable QUORLIN_RCSIM_SCRIPT names, else the built-in demo script is used. A script error
+// fails Pause (and so Run) with kRcSimScriptError, after writing the error to stderr and the
+// debugger output; nothing of the script runs. The script starts when the graph runs, and each
+// stop and start plays it again from the top with the receiver at power-on.
+//
+// Register requests fail with:
+//   E_PROP_SET_UNSUPPORTED / E_PROP_ID_UNSUPPORTED   another property set or id
+//   E_POINTER                                        no instance or property data
+//   HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER)    instance data under 12 bytes, property data under 4
+//   E_INVALIDARG                                     a register other than 0xE0 (selector 1), 0x2C (selector 0)
+//   HRESULT_FROM_WIN32(ERROR_GEN_FAILURE)            a failure the script injected
+//
+// Threads: the streaming thread runs from Pause to Stop and blocks on the device's condition
+// variable, never spinning; Stop ends it at once, whatever it waits for. Register requests are
+// served on the caller's thread under the device's own lock, never the filter lock, so they
+// never wait for a state change or for the stream.
+#ifndef QUORLIN_FILTERS_RCSIM_FILTER_H
+#define QUORLIN_FILTERS_RCSIM_FILTER_H
+
+#include "base_filter.h"
+#include "rcsim_identity.h"
+#include "rcsim_output_pin.h"
+#include "rcsim_script.h"
+#include "receiver_device.h"
+
+class RcSimFilter final : public BaseFilter, public IKsPropertySet {
+ public:
+  static HRESULT Create(REFIID riid, void** object);
+
+  // IUnknown, for both interfaces
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
+  ULONG STDMETHODCALLTYPE AddRef() override;
+  ULONG STDMETHODCALLTYPE Release() override;
+  // IKsPropertySet
+  HRESULT STDMETHODCALLTYPE Set(REFGUID set, DWORD id, LPVOID instance, DWORD instanceLength, LPVOID data,
+                                DWORD dataLength) override;
+  HRESULT STDMETHODCALLTYPE Get(REFGUID set, DWORD id, LPVOID instance, DWORD instanceLength, LPVOID data,
+                                DWORD dataLength, DWORD* returned) override;
+  HRESULT STDMETHODCALLTYPE QuerySupported(REFGUID set, DWORD id, DWORD* support) override;
+
+  int PinCount() const override { return 1; }
+  BasePin* PinAt(int index) override { return index == 0 ? &output_ : nullptr; }
+
+ protected:
+  HRESULT QueryFilterInterface(REFIID riid, void** object) override;
+  HRESULT OnPause(FILTER_STATE from) override;
+  HRESULT OnRun(REFERENCE_TIME start) override;
+  HRESULT OnStop() override;
+  HRESULT PausedStateResult() const override { return VFW_S_CANT_CUE; }
+
+ private:
+  RcSimFilter();
+  ~RcSimFilter() override;
+
+  static DWORD WINAPI StreamThread(void* self);
+  void EndStream();
+
+  RcSimOutputPin output_;
+  ReceiverDevice device_;
+  RcSimScript script_;       // read by the streaming thread while it runs
+  HANDLE thread_ = nullptr;  // under the filter lock
+};
+
+#endif
