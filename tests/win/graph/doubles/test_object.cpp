@@ -10,6 +10,7 @@ std::vector<std::string>& LogEvents() {
 }
 
 HANDLE g_echo = nullptr;
+bool g_everyRelease = false;
 
 }  // namespace
 
@@ -27,6 +28,10 @@ const std::vector<std::string>& DoubleLog::Events() { return LogEvents(); }
 void DoubleLog::Clear() { LogEvents().clear(); }
 
 void DoubleLog::EchoTo(HANDLE output) { g_echo = output; }
+
+void DoubleLog::LogEveryRelease(bool on) { g_everyRelease = on; }
+
+bool DoubleLog::LoggingEveryRelease() { return g_everyRelease; }
 
 int DoubleLog::Find(const std::string& event, int from) {
   const auto& events = LogEvents();
@@ -58,6 +63,7 @@ ULONG RefCounted::ReleaseReference() {
     ADD_FAILURE() << name_ << " released more often than referenced";
     return 0;
   }
+  if (DoubleLog::LoggingEveryRelease()) Log("Release");
   if (--references_ == 0) {
     Log("freed");
     OnFreed();

@@ -20,6 +20,9 @@ class DoubleLog {
   static void Clear();
   // Also writes each event and a newline to this handle (a child process's standard output).
   static void EchoTo(HANDLE output);
+  // Also logs "<name>: Release" for every release, not only the last.
+  static void LogEveryRelease(bool on);
+  static bool LoggingEveryRelease();
   // Index of the first event equal to `event` at or after `from`, or -1.
   static int Find(const std::string& event, int from = 0);
   static bool Contains(const std::string& event) { return Find(event) >= 0; }

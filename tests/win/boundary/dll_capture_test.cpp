@@ -1,0 +1,66 @@
+// QuorlinPCIRC.dll driving the world of doubles: a start, one sample buffer from the dump
+// filter, the key at the host window, and a stop that leaves nothing referenced.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+
+#include "capture_world.h"
+#include "host_support.h"
+#include "loaded_library.h"
+#include "pulse_encoder.h"
+
+namespace {
+
+// Where a register request keeps its fields, from the start of the instance data.
+constexpr size_t kInstanceRegisterOffset = 4;
+constexpr size_t kInstanceValueOffset = 8;
+
+DWORD WordAt(const BYTE* bytes, size_t offset) {
+  DWORD word = 0;
+  std::memcpy(&word, bytes + offset, sizeof(word));
+  return word;
+}
+
+TEST(DllCapture, DeliversKeysFromTheDumpFilterToTheHostWindow) {
+  ComApartment apartment;
+  DoubleLog::Clear();
+  CaptureWorld world;
+  // A receiver whose registers read back what was last written to them.
+  std::map<DWORD, DWORD> registers = {{0xE0, 0x00000178}, {0x2C, 0x10}};
+  int requests = 0;
+  world.receiver.propertyRequest = [&](bool set, REFGUID, DWORD, BYTE* instance, DWORD, BYTE* data, DWORD) {
+    ++requests;
+    const DWORD reg = WordAt(instance, kInstanceRegisterOffset);
+    if (set) {
+      registers[reg] = WordAt(instance, kInstanceValueOffset);
+    } else {
+      std::memcpy(data, &registers[reg], sizeof(DWORD));
+    }
+    return S_OK;
+  };
+  world.Register();
+  HostWindow host;
+  {
+    LoadedLibrary library;
+    ASSERT_TRUE(library.Loaded());
+    ASSERT_EQ(S_OK, library.Init(host.Get(), 0));
+    ASSERT_EQ(1u, world.Dump().notifyWindows.size());
+    const HWND window = world.Dump().notifyWindows[0];
+
+    const PulseBuffer samples = EncodePulseCode(0x11223344);
+    SendMessageA(window, static_cast<UINT>(kWorldNotifyMessage), reinterpret_cast<WPARAM>(samples.data()),
+                 static_cast<LPARAM>(samples.size()));
+    EXPECT_EQ(std::vector<LPARAM>{0x33}, host.TakeKeys());
+    EXPECT_EQ(5, requests);
+    EXPECT_EQ(0x00000178u, registers[0xE0]);
+    EXPECT_EQ(0x14u, registers[0x2C]);
+
+    EXPECT_EQ(S_OK, library.UnInit());
+    EXPECT_FALSE(IsWindow(window));
+  }
+  world.Unregister();
+  EXPECT_TRUE(world.AllReleased());
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+// What QuorlinPCIRC.dll releases when its host goes without UnInitRemoteControl: nothing when
+// the process ends, everything when the library is unloaded. Runs dll_exit_host in a process of
+// its own and reads what the doubles received.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct HostRun {
+  DWORD exitCode = 0xFFFFFFFF;
+  std::vector<std::string> lines;
+};
+
+HostRun RunExitHost(const char* mode) {
+  HostRun run;
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string exe = path;
+  exe = exe.substr(0, exe.rfind('\\') + 1) + "dll_exit_host.exe";
+  std::string commandLine = "\"" + exe + "\" " + mode;
+
+  SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
+  HANDLE readEnd = nullptr;
+  HANDLE writeEnd = nullptr;
+  EXPECT_TRUE(CreatePipe(&readEnd, &writeEnd, &inherit, 0));
+  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = writeEnd;
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION process = {};
+  const BOOL started = CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                      nullptr, &startup, &process);
+  CloseHandle(writeEnd);
+  EXPECT_TRUE(started) << "CreateProcess " << exe << ": error " << GetLastError();
+  if (!started) {
+    CloseHandle(readEnd);
+    return run;
+  }
+
+  std::string output;
+  char buffer[512];
+  DWORD read = 0;
+  while (ReadFile(readEnd, buffer, sizeof(buffer), &read, nullptr) && read > 0) output.append(buffer, read);
+  CloseHandle(readEnd);
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.hProcess, 30000));
+  GetExitCodeProcess(process.hProcess, &run.exitCode);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+
+  std::istringstream stream(output);
+  for (std::string line; std::getline(stream, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    run.lines.push_back(line);
+  }
+  return run;
+}
+
+// Lines after `marker`, or all lines with a failure if it is missing.
+std::vector<std::string> After(const HostRun& run, const std::string& marker) {
+  for (size_t i = 0; i < run.lines.size(); ++i) {
+    if (run.lines[i] == marker) return {run.lines.begin() + static_cast<std::ptrdiff_t>(i) + 1, run.lines.end()};
+  }
+  ADD_FAILURE() << "\"" << marker << "\" not in the host's output";
+  return run.lines;
+}
+
+bool FromTheGraph(const std::string& line) {
+  // Class objects are COM's; everything else was handed to the library.
+  return line.rfind("host:", 0) != 0 && line.find("Class:") == std::string::npos;
+}
+
+TEST(DllDetach, AtProcessExitReleasesNothing) {
+  const HostRun run = RunExitHost("exit");
+  EXPECT_EQ(0u, run.exitCode);
+  EXPECT_NE(run.lines.end(), std::find(run.lines.begin(), run.lines.end(), "host: started 0x00000000"));
+  for (const std::string& line : After(run, "host: exiting")) {
+    EXPECT_FALSE(FromTheGraph(line)) << line;
+  }
+}
+
+TEST(DllDetach, OnUnloadReleasesTheGraph) {
+  const HostRun run = RunExitHost("unload");
+  EXPECT_EQ(0u, run.exitCode);
+  EXPECT_NE(run.lines.end(), std::find(run.lines.begin(), run.lines.end(), "host: started 0x00000000"));
+  const std::vector<std::string> during = After(run, "host: unloading");
+  for (const char* freed : {"dump: freed", "receiver: freed", "graph: freed"}) {
+    EXPECT_NE(during.end(), std::find(during.begin(), during.end(), freed)) << freed;
+  }
+}
+
+}  // namespace

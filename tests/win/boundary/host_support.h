@@ -1,0 +1,76 @@
+// What a test host needs around the library: a COM apartment on the calling thread and a host
+// window that collects the WM_REMOTE_KEY messages posted to it.
+#ifndef QUORLIN_TESTS_BOUNDARY_HOST_SUPPORT_H
+#define QUORLIN_TESTS_BOUNDARY_HOST_SUPPORT_H
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include <QuorlinPCIRC.h>
+
+class ComApartment {
+ public:
+  ComApartment() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {
+    EXPECT_EQ(S_OK, result_) << "CoInitializeEx";
+  }
+  ~ComApartment() {
+    if (SUCCEEDED(result_)) CoUninitialize();
+  }
+  ComApartment(const ComApartment&) = delete;
+  ComApartment& operator=(const ComApartment&) = delete;
+
+ private:
+  HRESULT result_;
+};
+
+// A message-only window on the calling thread.
+class HostWindow {
+ public:
+  HostWindow()
+      : window_(CreateWindowExA(0, "STATIC", "host", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
+                                nullptr)) {
+    EXPECT_NE(nullptr, window_) << "host window";
+  }
+  ~HostWindow() {
+    if (window_ != nullptr) DestroyWindow(window_);
+  }
+  HostWindow(const HostWindow&) = delete;
+  HostWindow& operator=(const HostWindow&) = delete;
+
+  HWND Get() const { return window_; }
+
+  // The lParam of every WM_REMOTE_KEY waiting in the queue, removing them; checks wParam is 0.
+  std::vector<LPARAM> TakeKeys() {
+    std::vector<LPARAM> keys;
+    MSG message;
+    while (PeekMessageA(&message, window_, WM_REMOTE_KEY, WM_REMOTE_KEY, PM_REMOVE)) {
+      EXPECT_EQ(0u, message.wParam);
+      keys.push_back(message.lParam);
+    }
+    return keys;
+  }
+
+ private:
+  HWND window_;
+};
+
+inline BOOL CALLBACK CollectNotifyWindow(HWND window, LPARAM list) {
+  char className[32] = {};
+  GetClassNameA(window, className, sizeof(className));
+  if (lstrcmpA(className, "KestroveRCWnd") == 0) {
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+  }
+  return TRUE;
+}
+
+// The library's notification windows that belong to the calling thread.
+inline std::vector<HWND> NotifyWindowsOfThread() {
+  std::vector<HWND> windows;
+  EnumThreadWindows(GetCurrentThreadId(), CollectNotifyWindow, reinterpret_cast<LPARAM>(&windows));
+  return windows;
+}
+
+#endif

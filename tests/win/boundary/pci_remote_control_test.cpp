@@ -1,0 +1,111 @@
+// PciRemoteControl: Open and Close around the notification window and the graph, ReadCode.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "boundary/backend.h"
+#include "capture_world.h"
+#include "host_support.h"
+#include "module_handle.h"
+
+namespace {
+
+class PciRemoteControlTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_module = GetModuleHandleA(nullptr);
+    DoubleLog::Clear();
+    world.Register();
+    backend = std::make_unique<PciRemoteControl>();
+  }
+  void TearDown() override {
+    backend.reset();
+    world.Unregister();
+    EXPECT_TRUE(world.AllReleased());
+  }
+
+  ComApartment apartment;
+  CaptureWorld world;
+  std::unique_ptr<PciRemoteControl> backend;
+};
+
+TEST_F(PciRemoteControlTest, ReadCodeIsNotImplementedAndWritesNothing) {
+  DWORD code = 0x5A5A5A5A;
+  EXPECT_EQ(E_NOTIMPL, backend->ReadCode(&code));
+  EXPECT_EQ(0x5A5A5A5Au, code);
+}
+
+TEST_F(PciRemoteControlTest, ConstructionRegistersTheNotifyWindowAndDestructionClearsIt) {
+  EXPECT_EQ(&backend->GetNotifyWindow(), g_notifyWindow);
+  EXPECT_EQ(nullptr, backend->GetHostWindow());
+  EXPECT_EQ(kPollIntervalMs, backend->GetPollInterval());
+  backend.reset();
+  EXPECT_EQ(nullptr, g_notifyWindow);
+}
+
+TEST_F(PciRemoteControlTest, OpenMakesTheWindowOnTheCallingThreadThenBuilds) {
+  EXPECT_TRUE(NotifyWindowsOfThread().empty());
+  ASSERT_EQ(S_OK, backend->Open());
+  const HWND window = backend->GetNotifyWindow().GetWindow();
+  EXPECT_EQ(std::vector<HWND>{window}, NotifyWindowsOfThread());
+  EXPECT_FALSE(IsWindowVisible(window));
+  EXPECT_EQ(std::vector<HWND>{window}, world.Dump().notifyWindows);
+
+  EXPECT_EQ(S_OK, backend->Close());
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_TRUE(world.AllReleased());
+}
+
+// Refuses every window creation on this thread while it lives.
+class WindowCreationRefused {
+ public:
+  WindowCreationRefused()
+      : hook_(SetWindowsHookExA(WH_CBT, &WindowCreationRefused::Hook, nullptr, GetCurrentThreadId())) {
+    EXPECT_NE(nullptr, hook_);
+  }
+  ~WindowCreationRefused() {
+    if (hook_ != nullptr) UnhookWindowsHookEx(hook_);
+  }
+  WindowCreationRefused(const WindowCreationRefused&) = delete;
+  WindowCreationRefused& operator=(const WindowCreationRefused&) = delete;
+
+ private:
+  static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_CREATEWND) return 1;
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+  HHOOK hook_;
+};
+
+TEST_F(PciRemoteControlTest, OpenWithoutWindowFailsBeforeAnyGraphOperation) {
+  {
+    WindowCreationRefused refused;
+    EXPECT_EQ(E_FAIL, backend->Open());
+  }
+  EXPECT_EQ(nullptr, backend->GetNotifyWindow().GetWindow());
+  EXPECT_TRUE(DoubleLog::Events().empty());
+  EXPECT_EQ(S_OK, backend->Close());
+}
+
+TEST_F(PciRemoteControlTest, CloseWithoutOpenSucceedsAndTouchesNothing) {
+  EXPECT_EQ(S_OK, backend->Close());
+  EXPECT_TRUE(DoubleLog::Events().empty());
+  EXPECT_EQ(S_OK, backend->Close());
+}
+
+TEST_F(PciRemoteControlTest, OpenAgainMakesANewWindowAndRebuilds) {
+  world.AddGraph();
+  world.AddDump();
+  ASSERT_EQ(S_OK, backend->Open());
+  const HWND first = backend->GetNotifyWindow().GetWindow();
+  ASSERT_EQ(S_OK, backend->Open());
+  const HWND second = backend->GetNotifyWindow().GetWindow();
+  EXPECT_NE(nullptr, second);
+  EXPECT_EQ(std::vector<HWND>{second}, world.Dump(1).notifyWindows);
+  EXPECT_TRUE(CaptureWorld::Released(world.Graph(0)));
+  EXPECT_EQ(S_OK, backend->Close());
+  EXPECT_FALSE(IsWindow(first));
+  EXPECT_FALSE(IsWindow(second));
+}
+
+}  // namespace
