@@ -9,7 +9,7 @@
 
 #include "watchdog.h"
 
-_Static_assert(WM_REMOTE_KEY == 0x0BE2, "the key message number is part of the interface");
+_Static_assert(WM_REMOTE_KEY == 0x0BE2, "hosts rely on the key message number");
 
 static int Check(const char* call, HRESULT actual, HRESULT expected) {
   printf("%s: 0x%08lX\n", call, (unsigned long)actual);

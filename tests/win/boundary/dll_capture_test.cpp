@@ -63,4 +63,39 @@ TEST(DllCapture, DeliversKeysFromTheDumpFilterToTheHostWindow) {
   EXPECT_TRUE(world.AllReleased());
 }
 
+// After a first round has loaded what stays loaded, further rounds hold nothing more.
+TEST(DllCapture, StartStopRoundsLeaveNoHandleOrWindowBehind) {
+  constexpr int kRounds = 20;
+  ComApartment apartment;
+  DoubleLog::Clear();
+  CaptureWorld world;
+  for (int round = 1; round < kRounds + 1; ++round) {
+    world.AddGraph();
+    world.AddDump();
+  }
+  world.Register();
+  HostWindow host;
+  LoadedLibrary library;
+  ASSERT_TRUE(library.Loaded());
+  ASSERT_EQ(S_OK, library.Init(host.Get(), 0));
+  ASSERT_EQ(S_OK, library.UnInit());
+
+  DWORD handlesBefore = 0;
+  ASSERT_TRUE(GetProcessHandleCount(GetCurrentProcess(), &handlesBefore));
+  const DWORD userObjectsBefore = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
+  for (int round = 1; round < kRounds + 1; ++round) {
+    ASSERT_EQ(S_OK, library.Init(host.Get(), 0)) << "round " << round;
+    ASSERT_EQ(S_OK, library.UnInit()) << "round " << round;
+  }
+  DWORD handlesAfter = 0;
+  ASSERT_TRUE(GetProcessHandleCount(GetCurrentProcess(), &handlesAfter));
+  EXPECT_EQ(handlesBefore, handlesAfter);
+  EXPECT_EQ(userObjectsBefore, GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS));
+  EXPECT_EQ(std::vector<HWND>{}, NotifyWindowsOfThread());
+
+  library.Free();
+  world.Unregister();
+  EXPECT_TRUE(world.AllReleased());
+}
+
 }  // namespace

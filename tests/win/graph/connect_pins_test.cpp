@@ -8,7 +8,7 @@
 
 namespace {
 
-struct PinSpec {
+struct PinSetup {
   PIN_DIRECTION direction;
   bool connected = false;
   HRESULT queryPinInfo = S_OK;
@@ -16,17 +16,17 @@ struct PinSpec {
   HRESULT unconnected = VFW_E_NOT_CONNECTED;
 };
 
-constexpr PinSpec kOut{PINDIR_OUTPUT};
-constexpr PinSpec kIn{PINDIR_INPUT};
-constexpr PinSpec kConnectedOut{PINDIR_OUTPUT, true};
-constexpr PinSpec kConnectedIn{PINDIR_INPUT, true};
+constexpr PinSetup kOut{PINDIR_OUTPUT};
+constexpr PinSetup kIn{PINDIR_INPUT};
+constexpr PinSetup kConnectedOut{PINDIR_OUTPUT, true};
+constexpr PinSetup kConnectedIn{PINDIR_INPUT, true};
 
 using PinPair = std::pair<int, int>;  // (receiver pin, dump pin), by enumeration position
 
 struct PairingCase {
   const char* name;
-  std::vector<PinSpec> receiverPins;
-  std::vector<PinSpec> dumpPins;
+  std::vector<PinSetup> receiverPins;
+  std::vector<PinSetup> dumpPins;
   std::vector<PinPair> refusedPairs;  // the graph cannot connect these
   HRESULT expected;
   std::vector<PinPair> connectCalls;
@@ -58,15 +58,15 @@ const std::vector<PairingCase> kPairingCases = {
 
 class PinPairingTest : public CaptureGraphTest, public ::testing::WithParamInterface<PairingCase> {
  protected:
-  void Arrange(TestFilter& filter, const std::vector<PinSpec>& specs) {
+  void Arrange(TestFilter& filter, const std::vector<PinSetup>& setups) {
     filter.RemovePins();
-    for (const PinSpec& spec : specs) {
-      TestPin& pin = filter.AddPin(spec.direction);
-      pin.queryPinInfoResult = spec.queryPinInfo;
-      pin.unconnectedResult = spec.unconnected;
-      if (spec.connected) {
+    for (const PinSetup& setup : setups) {
+      TestPin& pin = filter.AddPin(setup.direction);
+      pin.queryPinInfoResult = setup.queryPinInfo;
+      pin.unconnectedResult = setup.unconnected;
+      if (setup.connected) {
         // Connected to a pin of a filter outside the graph.
-        pin.peer = &outside.AddPin(spec.direction == PINDIR_INPUT ? PINDIR_OUTPUT : PINDIR_INPUT);
+        pin.peer = &outside.AddPin(setup.direction == PINDIR_INPUT ? PINDIR_OUTPUT : PINDIR_INPUT);
       }
     }
   }

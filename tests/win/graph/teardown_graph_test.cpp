@@ -110,4 +110,18 @@ TEST_F(CaptureGraphTest, DestroyingTheBackEndReleasesEverythingWithoutEmptyingTh
   DestroyWindow(window);
 }
 
+TEST_F(CaptureGraphTest, DestructionReleasesDumpReceiverNotifyThenGraph) {
+  ASSERT_EQ(S_OK, backend->Open());
+  const HWND window = Notify().GetWindow();
+  DoubleLog::Clear();
+  DoubleLog::LogEveryRelease(true);
+  backend.reset();
+  DoubleLog::LogEveryRelease(false);
+  // The dump filter's second release is its notification interface.
+  EXPECT_TRUE(DoubleLog::InOrder({"dump: Release", "receiver: Release", "dump: Release", "graph: Release",
+                                  "graph: freed"}));
+  EXPECT_EQ("dump: Release", DoubleLog::Events().front());
+  DestroyWindow(window);
+}
+
 }  // namespace
