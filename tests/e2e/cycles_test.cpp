@@ -1,7 +1,9 @@
 // Starting and stopping over and over, and loading and unloading the library, with keys
 // flowing each time: the process holds no more kernel handles or USER objects afterwards than
-// after the first round.
+// after the first round, apart from what the platform's own objects keep.
 #include <gtest/gtest.h>
+#include <dshow.h>
+#include <wrl/client.h>
 
 #include <cstdio>
 
@@ -11,6 +13,9 @@
 #include "process_resources.h"
 #include "remote_control_dll.h"
 #include "simulator_script.h"
+#include "graph/filter_contracts.h"
+
+using Microsoft::WRL::ComPtr;
 
 namespace {
 
@@ -30,6 +35,43 @@ void Round(RemoteControlDll& library, KeyHost& host, int round) {
   ASSERT_TRUE(host.PumpUntilKeys(1, kKeyMs)) << "round " << round << ": no key";
   EXPECT_EQ(host.Keys()[0], 0x31) << "round " << round;
   ASSERT_EQ(library.UnInit(), S_OK) << "round " << round;
+}
+
+// The platform objects that one start creates and releases, without the library: a graph
+// manager, and the receiver category's enumeration and first device. Wine 8 keeps a handle of
+// each of the three (an event of the graph manager, a registry key of the enumeration and of the
+// device moniker), so it is their growth over the same rounds that the library may show, and on
+// Windows none.
+void PlatformRound() {
+  ComPtr<IGraphBuilder> graph;
+  CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&graph));
+  ComPtr<ICreateDevEnum> devices;
+  CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&devices));
+  ComPtr<IEnumMoniker> monikers;
+  if (!devices || devices->CreateClassEnumerator(kReceiverDeviceCategory, &monikers, 0) != S_OK) {
+    return;
+  }
+  ComPtr<IMoniker> moniker;
+  ComPtr<IBaseFilter> receiver;
+  if (monikers->Next(1, &moniker, nullptr) == S_OK) {
+    moniker->BindToObject(nullptr, nullptr, IID_PPV_ARGS(&receiver));
+  }
+}
+
+long PlatformHandleGrowth(int rounds) {
+  PlatformRound();
+  const long before = static_cast<long>(MeasureProcessResources().handles);
+  for (int round = 0; round < rounds; ++round) PlatformRound();
+  return static_cast<long>(MeasureProcessResources().handles) - before;
+}
+
+void ExpectNoGrowth(const ProcessResources& before, const ProcessResources& after,
+                    long platformHandles) {
+  EXPECT_EQ(static_cast<long>(after.handles) - static_cast<long>(before.handles), platformHandles)
+      << "handles: " << before.handles << " before, " << after.handles << " after, of which "
+      << platformHandles << " the platform's own objects keep";
+  EXPECT_EQ(after.userObjects, before.userObjects);
+  EXPECT_EQ(after.windows, before.windows);
 }
 
 class Cycles : public testing::Test {
@@ -63,9 +105,11 @@ TEST_F(Cycles, StartStopLeavesNothingBehind) {
   }
   ULONGLONG took = GetTickCount64() - start;
   const ProcessResources after = Settled();
-  std::printf("  %d rounds of start, one key, stop: %.0f ms each; %s\n", kStartStopCycles - 1,
-              static_cast<double>(took) / (kStartStopCycles - 1), after.ToString().c_str());
-  EXPECT_EQ(after, before) << "before: " << before.ToString() << "\nafter: " << after.ToString();
+  const long platform = PlatformHandleGrowth(kStartStopCycles - 1);
+  std::printf("  %d rounds of start, one key, stop: %.0f ms each; %s; platform keeps %ld\n",
+              kStartStopCycles - 1, static_cast<double>(took) / (kStartStopCycles - 1),
+              after.ToString().c_str(), platform);
+  ExpectNoGrowth(before, after, platform);
 }
 
 // Loads at the address the library last had, or, every other round, with that address taken,
@@ -90,9 +134,10 @@ TEST_F(Cycles, LoadUnloadLeavesNothingBehind) {
     if (round == 0) before = Settled();
   }
   const ProcessResources after = Settled();
-  std::printf("  %d loads, %d of them at another address; %s\n", kLoadUnloadCycles, relocated,
-              after.ToString().c_str());
-  EXPECT_EQ(after, before) << "before: " << before.ToString() << "\nafter: " << after.ToString();
+  const long platform = PlatformHandleGrowth(kLoadUnloadCycles - 1);
+  std::printf("  %d loads, %d of them at another address; %s; platform keeps %ld\n",
+              kLoadUnloadCycles, relocated, after.ToString().c_str(), platform);
+  ExpectNoGrowth(before, after, platform);
 }
 
 }  // namespace

@@ -136,8 +136,7 @@ TEST_P(StopWhileStreaming, ReturnsPromptlyAndNothingArrivesAfter) {
   ASSERT_TRUE(host_.PumpUntilKeys(3, kStartMs + 3 * kPerBufferMs));
   // A delivery is under way now: the simulator emits its next buffer as soon as it is re-armed.
   Sleep(GetParam().stallMs);
-  host_.CollectQueuedKeys();
-  size_t before = host_.Received().size();
+  host_.Mark();
 
   ULONGLONG start = GetTickCount64();
   EXPECT_EQ(library_.UnInit(), S_OK);
@@ -147,7 +146,9 @@ TEST_P(StopWhileStreaming, ReturnsPromptlyAndNothingArrivesAfter) {
   EXPECT_LT(took, 2000u);
 
   host_.PumpFor(kQuietMs);
-  EXPECT_EQ(host_.Received().size(), before) << "keys arrived after UnInitRemoteControl";
+  ASSERT_TRUE(host_.Marked());
+  EXPECT_EQ(host_.Received().size(), host_.KeysBeforeMark())
+      << "keys were posted after UnInitRemoteControl was called";
 }
 
 INSTANTIATE_TEST_SUITE_P(Stalls, StopWhileStreaming,
@@ -180,18 +181,21 @@ TEST_F(EndToEnd, SecondInitWhileKeysFlowRestartsTheScript) {
   HRESULT result = library_.Init(first.Handle(), 0);
   ASSERT_TRUE(result == S_OK || result == S_FALSE) << std::hex << result;
   ASSERT_TRUE(first.PumpUntilKeys(1, kStartMs + kPerBufferMs));
-  first.CollectQueuedKeys();
-  const std::vector<uint8_t> beforeSecond = first.Keys();
+  first.Mark();
 
   result = library_.Init(host_.Handle(), 0);
   ASSERT_TRUE(result == S_OK || result == S_FALSE) << std::hex << result;
   host_.PumpUntilKeys(3, kStartMs + 3 * kPerBufferMs);
   host_.PumpFor(kQuietMs);
   EXPECT_EQ(host_.Keys(), (std::vector<uint8_t>{0x11, 0x22, 0x33}));
-  EXPECT_EQ(first.Keys(), beforeSecond) << "the first graph delivered after the second start";
+  ASSERT_TRUE(first.Marked());
+  EXPECT_EQ(first.Received().size(), first.KeysBeforeMark())
+      << "the first graph delivered after the second start";
+  // What the first graph delivered before it was replaced came in the script's order.
   const std::vector<uint8_t> scripted = {0x11, 0x22, 0x33};
-  ASSERT_LE(beforeSecond.size(), scripted.size());
-  EXPECT_TRUE(std::equal(beforeSecond.begin(), beforeSecond.end(), scripted.begin()));
+  const std::vector<uint8_t> fromFirst = first.Keys();
+  ASSERT_LE(fromFirst.size(), scripted.size());
+  EXPECT_TRUE(std::equal(fromFirst.begin(), fromFirst.end(), scripted.begin()));
   EXPECT_EQ(library_.UnInit(), S_OK);
 }
 

@@ -71,7 +71,8 @@ class WindowInput : public testing::Test {
   // Delivers a notification as the dump filter would, then takes what was posted.
   void Notify(HWND window, WPARAM samples, LPARAM length) {
     SendMessageA(window, notifyMessage_, samples, length);
-    host_.CollectQueuedKeys();
+    host_.Mark();
+    ASSERT_TRUE(host_.PumpUntilMarked(kPerBufferMs));
   }
 
   ComApartment com_;

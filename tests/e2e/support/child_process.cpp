@@ -1,5 +1,6 @@
 #include "child_process.h"
 
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -30,10 +31,34 @@ std::string ProgramPath(const std::string& program) {
   return folder + program;
 }
 
+std::mutex g_outputMutex;
+
 void Drain(HANDLE pipe, std::string* text) {
   char buffer[4096];
   DWORD got = 0;
-  while (ReadFile(pipe, buffer, sizeof(buffer), &got, nullptr) && got > 0) text->append(buffer, got);
+  while (ReadFile(pipe, buffer, sizeof(buffer), &got, nullptr) && got > 0) {
+    std::lock_guard<std::mutex> lock(g_outputMutex);
+    text->append(buffer, got);
+  }
+}
+
+BOOL WINAPI IgnoreCtrlC(DWORD event) { return event == CTRL_C_EVENT; }
+
+// A console of this process's own, so that a Ctrl+C for it reaches the child and this process
+// alone besides. Made once; this process ignores the Ctrl+C. The test's output stays where it
+// went before.
+bool ShareAConsole() {
+  static const bool ready = [] {
+    FreeConsole();
+    if (!AllocConsole()) return false;
+    return SetConsoleCtrlHandler(&IgnoreCtrlC, TRUE) != FALSE;
+  }();
+  return ready;
+}
+
+bool HasWholeLine(const std::string& text) {
+  std::lock_guard<std::mutex> lock(g_outputMutex);
+  return text.find('\n') != std::string::npos;
 }
 
 struct Pipe {
@@ -52,8 +77,9 @@ struct Pipe {
 }  // namespace
 
 ChildResult RunChild(const std::string& program, const std::vector<std::string>& arguments,
-                     DWORD timeoutMs) {
+                     DWORD timeoutMs, ChildInterrupt interrupt) {
   ChildResult result;
+  if (interrupt != ChildInterrupt::kNever && !ShareAConsole()) return result;
   Pipe out, err;
   if (!out.Open() || !err.Open()) return result;
 
@@ -81,7 +107,18 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
 
   std::thread outReader(Drain, out.read, &result.out);
   std::thread errReader(Drain, err.read, &result.err);
-  if (WaitForSingleObject(process.hProcess, timeoutMs) != WAIT_OBJECT_0) {
+  const ULONGLONG deadline = start + timeoutMs;
+  bool interrupted = interrupt == ChildInterrupt::kNever;
+  constexpr DWORD kPollMs = 20;
+  DWORD wait = WAIT_TIMEOUT;
+  for (ULONGLONG now = start; wait == WAIT_TIMEOUT && now < deadline; now = GetTickCount64()) {
+    wait = WaitForSingleObject(process.hProcess, interrupted ? static_cast<DWORD>(deadline - now)
+                                                             : kPollMs);
+    if (!interrupted && HasWholeLine(result.out)) {
+      interrupted = GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0) != FALSE;
+    }
+  }
+  if (wait != WAIT_OBJECT_0) {
     result.timedOut = true;
     TerminateProcess(process.hProcess, 124);
     WaitForSingleObject(process.hProcess, INFINITE);

@@ -17,8 +17,16 @@ struct ChildResult {
   ULONGLONG milliseconds = 0;
 };
 
+enum class ChildInterrupt {
+  kNever,
+  // Ctrl+C as soon as the first whole line is out, as a user at the console presses it.
+  kCtrlCAfterFirstLine,
+};
+
 // program is a file name in the test's folder; each argument is quoted for the command line.
+// With an interrupt, the child shares a console of this process's own, which this process
+// keeps and whose Ctrl+C it ignores.
 ChildResult RunChild(const std::string& program, const std::vector<std::string>& arguments,
-                     DWORD timeoutMs);
+                     DWORD timeoutMs, ChildInterrupt interrupt = ChildInterrupt::kNever);
 
 #endif

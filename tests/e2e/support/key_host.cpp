@@ -5,6 +5,7 @@
 namespace {
 
 const wchar_t kKeyHostClassName[] = L"QuorlinE2eKeyHost";
+constexpr UINT kMarkMessage = WM_APP + 0x3A;
 
 }  // namespace
 
@@ -38,12 +39,14 @@ void KeyHost::PumpFor(DWORD milliseconds) {
   Pump([] { return false; }, milliseconds);
 }
 
-void KeyHost::CollectQueuedKeys() {
-  MSG message;
-  while (PeekMessageW(&message, window_, WM_REMOTE_KEY, WM_REMOTE_KEY,
-                      PM_REMOVE | PM_QS_POSTMESSAGE)) {
-    DispatchMessageW(&message);
-  }
+void KeyHost::Mark() {
+  marked_ = false;
+  PostMessageW(window_, kMarkMessage, 0, 0);
+}
+
+bool KeyHost::PumpUntilMarked(DWORD timeoutMs) {
+  Pump([&] { return marked_; }, timeoutMs);
+  return marked_;
 }
 
 void KeyHost::Pump(const std::function<bool()>& done, DWORD timeoutMs) {
@@ -75,6 +78,11 @@ LRESULT CALLBACK KeyHost::WindowProc(HWND window, UINT message, WPARAM wParam, L
   if (self != nullptr && message == WM_REMOTE_KEY) {
     self->received_.push_back(
         {static_cast<uint8_t>(lParam & 0xFF), wParam, lParam, GetTickCount64()});
+    return 0;
+  }
+  if (self != nullptr && message == kMarkMessage) {
+    self->marked_ = true;
+    self->keysBeforeMark_ = self->received_.size();
     return 0;
   }
   if (message == WM_NCDESTROY) SetWindowLongPtrW(window, GWLP_USERDATA, 0);

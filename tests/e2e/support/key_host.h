@@ -35,9 +35,14 @@ class KeyHost {
   bool PumpUntilKeys(size_t count, DWORD timeoutMs);
   // Pumps this thread's messages for the whole time.
   void PumpFor(DWORD milliseconds);
-  // Takes the keys already posted to this window, and handles no sent message meanwhile, so
-  // that a delivery waiting for this thread stays waiting.
-  void CollectQueuedKeys();
+  // Posts a mark behind whatever is queued for this thread so far. Posted messages keep their
+  // order, so a key dispatched after the mark was posted after this call.
+  void Mark();
+  bool Marked() const { return marked_; }
+  // Keys dispatched before the mark.
+  size_t KeysBeforeMark() const { return keysBeforeMark_; }
+  // Pumps this thread's messages until the mark is dispatched or the time is up.
+  bool PumpUntilMarked(DWORD timeoutMs);
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -45,6 +50,8 @@ class KeyHost {
 
   HWND window_ = nullptr;
   std::vector<ReceivedKey> received_;
+  bool marked_ = false;
+  size_t keysBeforeMark_ = 0;
 };
 
 #endif

@@ -9,7 +9,6 @@ struct ProcessResources {
   unsigned long userObjects = 0;  // USER objects (GetGuiResources), where the system counts them
   unsigned long windows = 0;      // windows of this process, message-only ones included
 
-  bool operator==(const ProcessResources&) const = default;
   std::string ToString() const;
 };
 
