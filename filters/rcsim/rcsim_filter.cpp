@@ -151,9 +151,10 @@ HRESULT RcSimFilter::OnPause(FILTER_STATE from) {
     return S_OK;
   }
   RcSimScript script = LoadScript();
-  if (!script.ok) {
+  scriptFailed_ = !script.ok;
+  if (scriptFailed_) {
     ReportScriptError(script.error);
-    return kRcSimScriptError;
+    return S_OK;
   }
   script_ = std::move(script);
   device_.Reset();
@@ -162,6 +163,7 @@ HRESULT RcSimFilter::OnPause(FILTER_STATE from) {
 }
 
 HRESULT RcSimFilter::OnRun(REFERENCE_TIME) {
+  if (scriptFailed_) return kRcSimScriptError;
   device_.SetRunning(true);
   return S_OK;
 }

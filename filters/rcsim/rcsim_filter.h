@@ -4,10 +4,12 @@
 // buffer (ReceiverModel).
 //
 // The script is read as the filter leaves the stopped state, from the file that the environment
-// variable QUORLIN_RCSIM_SCRIPT names, else the built-in demo script is used. A script error
-// fails Pause (and so Run) with kRcSimScriptError, after writing the error to stderr and the
-// debugger output; nothing of the script runs. The script starts when the graph runs, and each
-// stop and start plays it again from the top with the receiver at power-on.
+// variable QUORLIN_RCSIM_SCRIPT names, else the built-in demo script is used. A script error is
+// written to stderr and the debugger output, nothing of the script runs, and Run fails with
+// kRcSimScriptError until the filter is stopped. Pause succeeds even so: Wine's graph manager
+// does not stop the filters it paused before one failed to pause, and then cannot remove them.
+// The script starts when the graph runs, and each stop and start plays it again from the top
+// with the receiver at power-on.
 //
 // Register requests fail with:
 //   E_PROP_SET_UNSUPPORTED / E_PROP_ID_UNSUPPORTED   another property set or id
@@ -64,6 +66,7 @@ class RcSimFilter final : public BaseFilter, public IKsPropertySet {
   RcSimOutputPin output_;
   ReceiverDevice device_;
   RcSimScript script_;       // read by the streaming thread while it runs
+  bool scriptFailed_ = false;  // under the filter lock
   HANDLE thread_ = nullptr;  // under the filter lock
 };
 

@@ -11,6 +11,7 @@ inline constexpr GUID kRcSimFilterClsid = {
     0x9C19BF83, 0x3F51, 0x47B5, {0xA5, 0x00, 0x88, 0xEB, 0xBB, 0xE2, 0x38, 0xA7}};
 inline constexpr wchar_t kRcSimFilterName[] = L"Quorlin Receiver Simulator";
 inline constexpr char kRcSimScriptVariable[] = "QUORLIN_RCSIM_SCRIPT";
-inline constexpr HRESULT kRcSimScriptError = HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
+// HRESULT_FROM_WIN32(ERROR_INVALID_DATA), spelled out: the SDK's HRESULT_FROM_WIN32 is not constexpr.
+inline constexpr HRESULT kRcSimScriptError = static_cast<HRESULT>(0x8007000DL);
 
 #endif

@@ -222,6 +222,12 @@ TEST_F(ScriptFileTest, ErrorNamesTheFile) {
   EXPECT_EQ(script.error, path_ + ":2: wait needs a time in milliseconds");
 }
 
+TEST(RcSimScript, CheckedInExampleParses) {
+  const RcSimScript script = LoadRcSimScript(QUORLIN_RCSIM_EXAMPLE_SCRIPT);
+  EXPECT_TRUE(script.ok) << script.error;
+  EXPECT_FALSE(script.events.empty());
+}
+
 TEST_F(ScriptFileTest, MissingFileIsAnErrorNamingIt) {
   const RcSimScript script = LoadRcSimScript(path_ + ".missing");
   EXPECT_FALSE(script.ok);

@@ -1,0 +1,369 @@
+// The two filters in Wine's own filter graph, found and connected as the library does it:
+// system device enumerator, CoCreateInstance, IGraphBuilder::Connect, IMediaControl.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "filter_test_support.h"
+#include "graph/filter_contracts.h"
+#include "rcsim_identity.h"
+#include "receiver_media_type.h"
+
+namespace {
+
+std::vector<uint8_t> Resized(std::vector<uint8_t> bytes, size_t length) {
+  bytes.resize(length, 0);
+  return bytes;
+}
+
+// `count` one-byte-index buffers of two bytes, each followed by `arm`, so none waits for a re-arm.
+std::string FloodScript(unsigned count) {
+  std::string text;
+  char line[32];
+  for (unsigned i = 0; i < count; ++i) {
+    std::snprintf(line, sizeof(line), "raw %04X\narm\n", i);
+    text += line;
+  }
+  return text;
+}
+
+std::vector<uint8_t> FloodBuffer(unsigned index) {
+  return {static_cast<uint8_t>(index >> 8), static_cast<uint8_t>(index)};
+}
+
+// Whether the samples are the flood's first buffers, in order and without a gap.
+::testing::AssertionResult IsFloodPrefix(const std::vector<std::vector<uint8_t>>& samples) {
+  for (unsigned i = 0; i < samples.size(); ++i) {
+    if (samples[i] != FloodBuffer(i)) return ::testing::AssertionFailure() << "sample " << i << " out of order";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+class FilterGraphTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+    SetEnvironmentVariableA(kRcSimScriptVariable, nullptr);
+    ASSERT_EQ(FindReceiver(&receiver_), S_OK) << "is the simulator registered in the e2e prefix?";
+    ASSERT_EQ(receiver_.As(&registers_), S_OK);
+    ASSERT_EQ(CreateDumpFilter(&dump_), S_OK);
+    ComPtr<IDumpNotify> notify;
+    ASSERT_EQ(dump_.As(&notify), S_OK);
+    const HRESULT message = notify->SetNotifyWindow(window_.Handle());
+    ASSERT_GE(message, 0);
+    window_.Listen(static_cast<UINT>(message));
+  }
+
+  void TearDown() override {
+    output_.Reset();
+    input_.Reset();
+    control_.Reset();
+    if (graph_ != nullptr) EXPECT_LAST_RELEASE(graph_);
+    registers_.Reset();
+    if (dump_ != nullptr) EXPECT_LAST_RELEASE(dump_);
+    if (receiver_ != nullptr) EXPECT_LAST_RELEASE(receiver_);
+    CoUninitialize();
+  }
+
+  // Both filters in a new graph under the library's names, connected by intelligent connect.
+  void BuildGraph() {
+    ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&graph_)), S_OK);
+    ASSERT_EQ(graph_->AddFilter(receiver_.Get(), L"RemoteContrlFilter"), S_OK);
+    ASSERT_EQ(graph_->AddFilter(dump_.Get(), L"RemoteContrlDumpFilter"), S_OK);
+    output_ = FirstPin(receiver_.Get(), PINDIR_OUTPUT);
+    input_ = FirstPin(dump_.Get(), PINDIR_INPUT);
+    ASSERT_NE(output_, nullptr);
+    ASSERT_NE(input_, nullptr);
+    ASSERT_EQ(graph_->Connect(output_.Get(), input_.Get()), S_OK);
+    ASSERT_EQ(graph_.As(&control_), S_OK);
+  }
+
+  void Run() { ASSERT_TRUE(SUCCEEDED(control_->Run())); }
+
+  bool WaitForSamples(size_t count) {
+    return PumpUntil([&] { return window_.Samples().size() >= count; }, kDueMs);
+  }
+
+  // Releases the graph while it may run: Wine stops it on this thread as the last reference goes.
+  void ReleaseGraph() {
+    output_.Reset();
+    input_.Reset();
+    control_.Reset();
+    EXPECT_LAST_RELEASE(graph_);
+  }
+
+  SampleWindow window_;
+  ComPtr<IBaseFilter> receiver_;
+  ComPtr<IKsPropertySet> registers_;
+  ComPtr<IBaseFilter> dump_;
+  ComPtr<IGraphBuilder> graph_;
+  ComPtr<IMediaControl> control_;
+  ComPtr<IPin> output_;
+  ComPtr<IPin> input_;
+};
+
+TEST_F(FilterGraphTest, DeviceEnumeratorListsTheSimulatorByName) {
+  ComPtr<ICreateDevEnum> devices;
+  ASSERT_EQ(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&devices)), S_OK);
+  ComPtr<IEnumMoniker> monikers;
+  ASSERT_EQ(devices->CreateClassEnumerator(kReceiverDeviceCategory, &monikers, 0), S_OK);
+  ComPtr<IMoniker> moniker;
+  ASSERT_EQ(monikers->Next(1, &moniker, nullptr), S_OK);
+  ComPtr<IPropertyBag> properties;
+  ASSERT_EQ(moniker->BindToStorage(nullptr, nullptr, IID_PPV_ARGS(&properties)), S_OK);
+  VARIANT name;
+  VariantInit(&name);
+  ASSERT_EQ(properties->Read(L"FriendlyName", &name, nullptr), S_OK);
+  ASSERT_EQ(name.vt, VT_BSTR);
+  EXPECT_STREQ(name.bstrVal, kRcSimFilterName);
+  VariantClear(&name);
+
+  CLSID clsid;
+  ASSERT_EQ(receiver_->GetClassID(&clsid), S_OK);
+  EXPECT_TRUE(IsEqualCLSID(clsid, kRcSimFilterClsid));
+}
+
+TEST_F(FilterGraphTest, ConnectJoinsTheFiltersDirectly) {
+  BuildGraph();
+  ComPtr<IPin> peer;
+  ASSERT_EQ(input_->ConnectedTo(&peer), S_OK);
+  EXPECT_EQ(peer.Get(), output_.Get()) << "no filter in between";
+  AM_MEDIA_TYPE type;
+  ASSERT_EQ(input_->ConnectionMediaType(&type), S_OK);
+  EXPECT_TRUE(IsReceiverSampleMediaType(type));
+  EXPECT_EQ(type.cbFormat, 0u);
+
+  ComPtr<IEnumFilters> filters;
+  ASSERT_EQ(graph_->EnumFilters(&filters), S_OK);
+  ULONG count = 0;
+  for (ComPtr<IBaseFilter> filter; filters->Next(1, filter.ReleaseAndGetAddressOf(), nullptr) == S_OK;) ++count;
+  EXPECT_EQ(count, 2u);
+}
+
+TEST_F(FilterGraphTest, DeliversScriptBuffersInOrderWhileReArmed) {
+  ScriptFile script(
+      "code 0xA55A3CC3\n"
+      "raw 00FFA5\n"
+      "length 41\n"
+      "code 0x00FF0CF3\n"
+      "raw\n"
+      "length 39\n"
+      "raw 0102\n"
+      "code 0x12345678\n");
+  window_.ReArmWith(registers_.Get());
+  BuildGraph();
+  Run();
+  ASSERT_TRUE(WaitForSamples(6));
+  PumpFor(kQuietMs);
+  const std::vector<std::vector<uint8_t>> expected = {
+      EncodedCode(0xA55A3CC3), {0x00, 0xFF, 0xA5}, Resized(EncodedCode(0x00FF0CF3), 41),
+      {}, Resized({0x01, 0x02}, 39), EncodedCode(0x12345678)};
+  EXPECT_EQ(window_.Samples(), expected);
+  EXPECT_FALSE(window_.SawNullAddress()) << "an empty buffer still has an address";
+  ASSERT_EQ(window_.Requests().size(), 6u * 5u);
+  for (const RecordedRequest& request : window_.Requests()) EXPECT_EQ(request.result, S_OK);
+}
+
+TEST_F(FilterGraphTest, ReceiverWithoutReArmSendsOneBuffer) {
+  ScriptFile script("code 0x1\ncode 0x2\n");
+  BuildGraph();
+  Run();
+  ASSERT_TRUE(WaitForSamples(1));
+  PumpFor(kQuietMs);
+  EXPECT_EQ(window_.Samples().size(), 1u);
+
+  ReArmReceiver(registers_.Get());
+  ASSERT_TRUE(WaitForSamples(2));
+  EXPECT_EQ(window_.Samples()[1], EncodedCode(0x2));
+}
+
+TEST_F(FilterGraphTest, InjectedFaultsFailTheRequestsOfTheNextBuffersReArm) {
+  ScriptFile script(
+      "code 0x1\n"
+      "fail get 0xE0\n"
+      "fail set 0x2C\n"
+      "code 0x2\n"
+      "arm\n"
+      "code 0x3\n");
+  window_.ReArmWith(registers_.Get());
+  BuildGraph();
+  Run();
+  ASSERT_TRUE(WaitForSamples(3));
+  PumpFor(kQuietMs);
+  EXPECT_EQ(window_.Samples().size(), 3u);
+
+  const HRESULT kFault = HRESULT_FROM_WIN32(ERROR_GEN_FAILURE);
+  const std::vector<RecordedRequest> expected = {
+      {false, 0xE0, S_OK}, {true, 0xE0, S_OK}, {true, 0xE0, S_OK}, {false, 0x2C, S_OK}, {true, 0x2C, S_OK},
+      {false, 0xE0, kFault}, {false, 0x2C, S_OK}, {true, 0x2C, kFault},
+      {false, 0xE0, S_OK}, {true, 0xE0, S_OK}, {true, 0xE0, S_OK}, {false, 0x2C, S_OK}, {true, 0x2C, S_OK}};
+  ASSERT_EQ(window_.Requests().size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE("request " + std::to_string(i));
+    EXPECT_EQ(window_.Requests()[i].write, expected[i].write);
+    EXPECT_EQ(window_.Requests()[i].reg, expected[i].reg);
+    EXPECT_EQ(window_.Requests()[i].result, expected[i].result);
+  }
+}
+
+TEST_F(FilterGraphTest, FailedReArmStopsTheStream) {
+  ScriptFile script("code 0x1\nfail set 0xE0\ncode 0x2\ncode 0x3\n");
+  window_.ReArmWith(registers_.Get());
+  BuildGraph();
+  Run();
+  ASSERT_TRUE(WaitForSamples(2));
+  PumpFor(kQuietMs);
+  EXPECT_EQ(window_.Samples().size(), 2u);
+}
+
+TEST_F(FilterGraphTest, BuiltInScriptRunsWithoutTheVariable) {
+  window_.ReArmWith(registers_.Get());
+  BuildGraph();
+  Run();
+  ASSERT_TRUE(WaitForSamples(3));
+  const std::vector<std::vector<uint8_t>> expected = {EncodedCode(0x00FF0CF3), EncodedCode(0x00FF18E7),
+                                                      EncodedCode(0x00FF5EA1)};
+  EXPECT_EQ(window_.Samples(), expected);
+}
+
+// Wine 8's graph manager drops a filter's Run failure, so the error shows in the message on
+// stderr and in the simulator's own Run.
+TEST_F(FilterGraphTest, BadScriptIsReportedAndNothingStreams) {
+  ScriptFile script("code 0x1\nwait soon\n");
+  BuildGraph();
+  testing::internal::CaptureStderr();
+  control_->Run();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "QuorlinRcSim: " + script.Path() + ":2: wait time 'soon' is not a whole number of milliseconds\n");
+  EXPECT_EQ(receiver_->Run(0), kRcSimScriptError);
+  EXPECT_EQ(kRcSimScriptError, HRESULT_FROM_WIN32(ERROR_INVALID_DATA));
+  PumpFor(kQuietMs);
+  EXPECT_TRUE(window_.Samples().empty());
+}
+
+TEST_F(FilterGraphTest, MissingScriptFileIsReported) {
+  SetEnvironmentVariableA(kRcSimScriptVariable, "C:\\no such folder\\keys.rcsim");
+  BuildGraph();
+  testing::internal::CaptureStderr();
+  control_->Run();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "QuorlinRcSim: C:\\no such folder\\keys.rcsim: the script cannot be read\n");
+  SetEnvironmentVariableA(kRcSimScriptVariable, nullptr);
+  EXPECT_EQ(receiver_->Run(0), kRcSimScriptError);
+  PumpFor(kQuietMs);
+  EXPECT_TRUE(window_.Samples().empty());
+}
+
+TEST_F(FilterGraphTest, StopAfterBadScriptClearsTheError) {
+  {
+    ScriptFile script("bad\n");
+    BuildGraph();
+    testing::internal::CaptureStderr();
+    control_->Run();
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(control_->Stop(), S_OK);
+  }
+  ScriptFile script("code 0x1\n");
+  Run();
+  EXPECT_TRUE(WaitForSamples(1));
+}
+
+TEST_F(FilterGraphTest, PausedReceiverHoldsItsBuffers) {
+  ScriptFile script("code 0x1\ncode 0x2\n");
+  BuildGraph();
+  Run();
+  ASSERT_TRUE(WaitForSamples(1));
+  ASSERT_TRUE(SUCCEEDED(control_->Pause()));
+  ReArmReceiver(registers_.Get());
+  PumpFor(kQuietMs);
+  EXPECT_EQ(window_.Samples().size(), 1u);
+  Run();
+  ASSERT_TRUE(WaitForSamples(2));
+}
+
+TEST_F(FilterGraphTest, RunAfterStopPlaysTheScriptAgain) {
+  ScriptFile script("code 0x1\ncode 0x2\n");
+  window_.ReArmWith(registers_.Get());
+  BuildGraph();
+  Run();
+  ASSERT_TRUE(WaitForSamples(2));
+  ASSERT_EQ(control_->Stop(), S_OK);
+  Run();
+  ASSERT_TRUE(WaitForSamples(4));
+  EXPECT_EQ(window_.Samples()[2], EncodedCode(0x1));
+  EXPECT_EQ(window_.Samples()[3], EncodedCode(0x2));
+}
+
+TEST_F(FilterGraphTest, ManyBuffersArriveInOrderWithNoneLost) {
+  constexpr unsigned kCount = 300;
+  ScriptFile script(FloodScript(kCount));
+  BuildGraph();
+  Run();
+  ASSERT_TRUE(WaitForSamples(kCount));
+  PumpFor(kQuietMs);
+  EXPECT_EQ(window_.Samples().size(), kCount);
+  EXPECT_TRUE(IsFloodPrefix(window_.Samples()));
+}
+
+// The delivery thread is blocked in SendMessage to this thread, which does not pump, when the
+// graph stops here; Stop must dispatch the buffer, not wait for the thread forever.
+TEST_F(FilterGraphTest, StopOnTheWindowThreadDeliversTheWaitingBuffer) {
+  ScriptFile script("code 0x1\n");
+  BuildGraph();
+  Run();
+  Sleep(300);
+  EXPECT_TRUE(window_.Samples().empty());
+  ASSERT_EQ(control_->Stop(), S_OK);
+  ASSERT_EQ(window_.Samples().size(), 1u) << "delivered during Stop";
+  EXPECT_EQ(window_.Samples()[0], EncodedCode(0x1));
+}
+
+TEST_F(FilterGraphTest, ReleasingTheRunningGraphWhileBuffersStreamReturns) {
+  ScriptFile script(FloodScript(200));
+  window_.SetHandlingDelay(20);
+  BuildGraph();
+  Run();
+  ASSERT_TRUE(WaitForSamples(3));
+  ReleaseGraph();
+  const size_t delivered = window_.Samples().size();
+  PumpFor(kQuietMs);
+  EXPECT_EQ(window_.Samples().size(), delivered) << "nothing after the graph is gone";
+  EXPECT_TRUE(IsFloodPrefix(window_.Samples()));
+}
+
+// The graph stops the dump filter first; a source stopped before its renderer must not hang either.
+TEST_F(FilterGraphTest, StoppingTheReceiverBeforeTheDumpWhileStreamingReturns) {
+  ScriptFile script(FloodScript(200));
+  window_.SetHandlingDelay(20);
+  BuildGraph();
+  Run();
+  ASSERT_TRUE(WaitForSamples(3));
+  ASSERT_EQ(receiver_->Stop(), S_OK);
+  ASSERT_EQ(dump_->Stop(), S_OK);
+  const size_t delivered = window_.Samples().size();
+  PumpFor(kQuietMs);
+  EXPECT_EQ(window_.Samples().size(), delivered);
+  EXPECT_TRUE(IsFloodPrefix(window_.Samples()));
+  ASSERT_EQ(control_->Stop(), S_OK);
+}
+
+TEST_F(FilterGraphTest, StopEndsALongScriptWait) {
+  ScriptFile script("wait 3600000\ncode 0x1\n");
+  BuildGraph();
+  Run();
+  PumpFor(100);
+  ASSERT_EQ(control_->Stop(), S_OK);
+  EXPECT_TRUE(window_.Samples().empty());
+}
+
+TEST_F(FilterGraphTest, StopEndsTheWaitForReArm) {
+  ScriptFile script("code 0x1\ncode 0x2\n");
+  BuildGraph();
+  Run();
+  ASSERT_TRUE(WaitForSamples(1));
+  ReleaseGraph();
+  EXPECT_EQ(window_.Samples().size(), 1u);
+}
+
+}  // namespace
