@@ -17,8 +17,11 @@ RemoteControlLibrary::~RemoteControlLibrary() {
   if (module_ != nullptr) FreeLibrary(module_);
 }
 
-bool RemoteControlLibrary::Load(const std::string& path, std::string* error) {
-  // An absolute path loads exactly that file; its own folder is searched for what it imports.
+bool RemoteControlLibrary::Load(const std::string& given, std::string* error) {
+  // A full path loads exactly that file, and its own folder is searched for what it imports.
+  char full[MAX_PATH];
+  DWORD length = GetFullPathNameA(given.c_str(), MAX_PATH, full, nullptr);
+  const std::string path = length > 0 && length < MAX_PATH ? std::string(full, length) : given;
   module_ = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (module_ == nullptr) {
     DWORD code = GetLastError();

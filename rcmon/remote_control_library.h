@@ -22,7 +22,8 @@ class RemoteControlLibrary {
   RemoteControlLibrary(const RemoteControlLibrary&) = delete;
   RemoteControlLibrary& operator=(const RemoteControlLibrary&) = delete;
 
-  // Loads the library from path and finds both exports. On failure, *error says why.
+  // Loads the library from path, made a full path, and finds both exports. On failure, *error
+  // says why.
   bool Load(const std::string& path, std::string* error);
   HRESULT Init(HWND hostWindow);
   HRESULT UnInit();

@@ -21,6 +21,9 @@ constexpr DWORD kPerBufferMs = 400;
 constexpr DWORD kStartMs = 5000;
 // How long a test waits to be sure that nothing more arrives.
 constexpr DWORD kQuietMs = 500;
+constexpr DWORD kReArmPauseMs = 100;
+// A message's time comes from Wine's server clock, which may be a millisecond ahead.
+constexpr DWORD kMessageClockSlackMs = 1;
 
 class EndToEnd : public testing::Test {
  protected:
@@ -90,6 +93,7 @@ TEST_P(ScriptedKeys, ArriveInOrderOnceEach) {
   SimulatorScript script(test.script);
   ULONGLONG start = GetTickCount64();
   HRESULT result = library_.Init(host_.Handle(), 0);
+  ULONGLONG initMs = GetTickCount64() - start;
   ASSERT_TRUE(result == S_OK || result == S_FALSE) << std::hex << result;
 
   host_.PumpUntilKeys(test.keys.size(),
@@ -100,13 +104,19 @@ TEST_P(ScriptedKeys, ArriveInOrderOnceEach) {
     EXPECT_EQ(received.wParam, 0u);
     EXPECT_EQ(received.lParam, received.key) << "lParam is the key byte alone";
   }
+  // Each buffer's re-arm holds the host thread for the whole pause before its key is posted.
+  for (size_t i = 1; i < host_.Received().size(); ++i) {
+    EXPECT_GE(host_.Received()[i].postedAt - host_.Received()[i - 1].postedAt,
+              kReArmPauseMs - kMessageClockSlackMs)
+        << "keys " << i - 1 << " and " << i;
+  }
   EXPECT_EQ(library_.UnInit(), S_OK);
 
   if (host_.Received().size() >= 2) {
     double perKey = static_cast<double>(host_.Received().back().tick - host_.Received().front().tick) /
                     static_cast<double>(host_.Received().size() - 1);
-    std::printf("  first key %llu ms after InitRemoteControl; %.0f ms per buffer after it\n",
-                host_.Received().front().tick - start, perKey);
+    std::printf("  InitRemoteControl %llu ms; first key %llu ms after it; %.0f ms per buffer then\n",
+                initMs, host_.Received().front().tick - start, perKey);
   }
 }
 

@@ -3,6 +3,7 @@
 // may crash the host or post a key.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "com_apartment.h"
@@ -137,7 +138,10 @@ TEST_F(WindowInput, AfterUnInitNothingIsPosted) {
   // receiver it has released.
   WNDCLASSEXA windowClass = {};
   windowClass.cbSize = sizeof(windowClass);
-  if (!GetClassInfoExA(library_.Module(), kNotifyWindowClass, &windowClass)) return;
+  if (!GetClassInfoExA(library_.Module(), kNotifyWindowClass, &windowClass)) {
+    std::printf("  the window class is gone after UnInitRemoteControl\n");
+    return;
+  }
   HWND stray = CreateWindowExA(0, kNotifyWindowClass, "", WS_OVERLAPPEDWINDOW, 0, 0, 0, 0, nullptr,
                                nullptr, library_.Module(), nullptr);
   ASSERT_NE(stray, nullptr);

@@ -77,7 +77,8 @@ LRESULT CALLBACK KeyHost::WindowProc(HWND window, UINT message, WPARAM wParam, L
   auto* self = reinterpret_cast<KeyHost*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (self != nullptr && message == WM_REMOTE_KEY) {
     self->received_.push_back(
-        {static_cast<uint8_t>(lParam & 0xFF), wParam, lParam, GetTickCount64()});
+        {static_cast<uint8_t>(lParam & 0xFF), wParam, lParam, GetTickCount64(),
+         static_cast<DWORD>(GetMessageTime())});
     return 0;
   }
   if (self != nullptr && message == kMarkMessage) {

@@ -16,7 +16,8 @@ struct ReceivedKey {
   uint8_t key;
   WPARAM wParam;
   LPARAM lParam;
-  ULONGLONG tick;  // GetTickCount64 at dispatch
+  ULONGLONG tick;   // GetTickCount64 at dispatch
+  DWORD postedAt;   // GetMessageTime: when the library posted it
 };
 
 class KeyHost {
