@@ -150,6 +150,7 @@ HRESULT RcSimFilter::OnPause(FILTER_STATE from) {
     device_.SetRunning(false);
     return S_OK;
   }
+  device_.Reset();
   RcSimScript script = LoadScript();
   scriptFailed_ = !script.ok;
   if (scriptFailed_) {
@@ -157,7 +158,6 @@ HRESULT RcSimFilter::OnPause(FILTER_STATE from) {
     return S_OK;
   }
   script_ = std::move(script);
-  device_.Reset();
   thread_ = CreateThread(nullptr, 0, &RcSimFilter::StreamThread, this, 0, nullptr);
   return thread_ != nullptr ? S_OK : HRESULT_FROM_WIN32(GetLastError());
 }
