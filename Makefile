@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 # native-sanitize: the native tests again under AddressSanitizer and UBSan, plus a short run of
 # each fuzz target.
-PRESETS := native windows-x86 native-sanitize
+PRESETS := native windows-x86 windows-x64 native-sanitize
 FUZZ_SECONDS ?= 60
 BENCH_ROWS := build/bench-rows
 

@@ -1,16 +1,24 @@
 # Windows test programs run under Wine, in private prefixes inside the build tree:
 #   bare - nothing registered; the system's device categories are as Wine leaves them
 #   e2e  - the project's filters registered, for tests on the whole capture path
-set(QUORLIN_WINE_RUN ${CMAKE_SOURCE_DIR}/scripts/wine-run)
-set(QUORLIN_WINE_SERVER ${CMAKE_SOURCE_DIR}/scripts/wine-server)
+# Their architecture is the toolchain's: win32 prefixes for 32-bit programs, win64 for 64-bit
+# ones, each build tree with prefixes of its own, so no registry view is shared between the two.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(QUORLIN_WINE_ARCH win64 CACHE INTERNAL "Architecture of the build tree's Wine prefixes")
+else()
+  set(QUORLIN_WINE_ARCH win32 CACHE INTERNAL "Architecture of the build tree's Wine prefixes")
+endif()
+set(quorlin_wine_arch_env ${CMAKE_COMMAND} -E env QUORLIN_WINE_ARCH=${QUORLIN_WINE_ARCH})
+set(QUORLIN_WINE_RUN ${quorlin_wine_arch_env} ${CMAKE_SOURCE_DIR}/scripts/wine-run)
+set(QUORLIN_WINE_SERVER ${quorlin_wine_arch_env} ${CMAKE_SOURCE_DIR}/scripts/wine-server)
 set(QUORLIN_WINE_PREFIXES bare e2e)
 
 foreach(prefix IN LISTS QUORLIN_WINE_PREFIXES)
   set(dir ${CMAKE_BINARY_DIR}/wine/${prefix})
   set(QUORLIN_WINE_PREFIX_${prefix} ${dir})
   add_custom_command(OUTPUT ${dir}/.quorlin-ready
-    COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-prefix ${dir}
-    COMMENT "Making Wine prefix ${prefix}")
+    COMMAND ${quorlin_wine_arch_env} ${CMAKE_SOURCE_DIR}/scripts/wine-prefix ${dir}
+    COMMENT "Making Wine prefix ${prefix} (${QUORLIN_WINE_ARCH})")
   list(APPEND quorlin_prefix_stamps ${dir}/.quorlin-ready)
 
   # One wineserver serves every test program of a run.

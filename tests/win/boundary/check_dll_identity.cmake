@@ -1,13 +1,24 @@
-# The identity of QuorlinPCIRC.dll as a file: a PE32 DLL for i386 and the Windows GUI subsystem,
-# with address-space randomisation and no-execute data, importing only system DLLs and exporting
-# exactly InitRemoteControl @1 and UnInitRemoteControl @2 by their undecorated names.
-# Usage: cmake -DOBJDUMP=<objdump> -DDLL=<path> -P check_dll_identity.cmake
+# The identity of QuorlinPCIRC.dll as a file: a DLL for the Windows GUI subsystem, PE32 for i386
+# or PE32+ for x86-64, with address-space randomisation and no-execute data, importing only system
+# DLLs and exporting exactly InitRemoteControl @1 and UnInitRemoteControl @2 by their undecorated
+# names.
+# Usage: cmake -DOBJDUMP=<objdump> -DDLL=<path> -DMACHINE=i386|x86-64 -P check_dll_identity.cmake
 cmake_minimum_required(VERSION 3.25)
-foreach(var OBJDUMP DLL)
+foreach(var OBJDUMP DLL MACHINE)
   if(NOT DEFINED ${var})
-    message(FATAL_ERROR "usage: cmake -DOBJDUMP=<objdump> -DDLL=<path> -P check_dll_identity.cmake")
+    message(FATAL_ERROR
+      "usage: cmake -DOBJDUMP=<objdump> -DDLL=<path> -DMACHINE=i386|x86-64 -P check_dll_identity.cmake")
   endif()
 endforeach()
+if(MACHINE STREQUAL "i386")
+  set(format PE32)
+  set(magic 010b)
+elseif(MACHINE STREQUAL "x86-64")
+  set(format PE32+)
+  set(magic 020b)
+else()
+  message(FATAL_ERROR "MACHINE is ${MACHINE}, not i386 or x86-64")
+endif()
 
 set(failures "")
 macro(fail text)
@@ -24,11 +35,11 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "${OBJDUMP} -p ${DLL} failed: ${result}")
 endif()
 
-if(NOT dump MATCHES "file format pei-i386")
-  fail("not a PE image for i386")
+if(NOT dump MATCHES "file format pei-${MACHINE}\n")
+  fail("not a PE image for ${MACHINE}")
 endif()
-if(NOT dump MATCHES "Magic[\t ]+010b")
-  fail("not PE32")
+if(NOT dump MATCHES "Magic[\t ]+${magic}")
+  fail("not ${format}")
 endif()
 if(NOT dump MATCHES "Characteristics 0x[0-9a-fA-F]+\n([\t][^\n]*\n)*\tDLL\n")
   fail("not marked as a DLL")
@@ -94,4 +105,4 @@ endif()
 if(failures)
   message(FATAL_ERROR "${DLL}:\n${failures}")
 endif()
-message(STATUS "${DLL}: PE32 i386 GUI DLL, DYNAMIC_BASE NX_COMPAT, imports [${importNames}], exports [${exports}]")
+message(STATUS "${DLL}: ${format} ${MACHINE} GUI DLL, DYNAMIC_BASE NX_COMPAT, imports [${importNames}], exports [${exports}]")
