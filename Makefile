@@ -1,13 +1,16 @@
 # The two set-up-free commands: `make demo` and `make test`. Each installs what is missing
 # (scripts/setup, as root on Debian 12) and builds first.
 JOBS ?= $(shell nproc)
+# windows-x64: the same Windows programs built for 64-bit Windows, run under 64-bit Wine.
 # native-sanitize: the native tests again under AddressSanitizer and UBSan, plus a short run of
 # each fuzz target.
 PRESETS := native windows-x86 windows-x64 native-sanitize
 FUZZ_SECONDS ?= 60
 BENCH_ROWS := build/bench-rows
+DIST := build/dist
 
-.PHONY: all setup build test demo fuzz bench $(addprefix build-,$(PRESETS)) $(addprefix test-,$(PRESETS))
+.PHONY: all setup build test demo fuzz bench dist test-dist $(addprefix build-,$(PRESETS)) \
+  $(addprefix test-,$(PRESETS))
 
 all: build
 
@@ -20,10 +23,19 @@ $(addprefix build-,$(PRESETS)): build-%: setup
 	cmake --preset $* >/dev/null
 	cmake --build --preset $* -j $(JOBS)
 
-test: $(addprefix test-,$(PRESETS))
+test: $(addprefix test-,$(PRESETS)) test-dist
 
 $(addprefix test-,$(PRESETS)): test-%: build-%
 	ctest --preset $* -j $(JOBS)
+
+# The host developer's kit: both Windows builds in one zip, $(DIST)/QuorlinPCIRC-<version>-sdk.zip.
+dist: build-windows-x86 build-windows-x64
+	cmake -S dist/package -B $(DIST) >/dev/null
+	cmake --build $(DIST) --target package
+
+# The kit unpacked and used as a host developer would, for each architecture.
+test-dist: dist
+	ctest --test-dir $(DIST) -j $(JOBS) --output-on-failure
 
 demo: build-windows-x86
 	@echo "rcmon: five keys from rcmon/demo.rcsim (Power, 1, Channel up, Volume down, Mute):"
@@ -34,7 +46,16 @@ fuzz: build-native-sanitize
 	tests/fuzz/run-fuzzers build/native-sanitize $(FUZZ_SECONDS)
 
 # One table from every measurement program's rows (bench/bench_rows.h); fails on a missed goal.
-bench: build-native
+# path_bench measures the library under Wine, in the e2e prefix with the filters registered.
+bench: build-native build-windows-x86
 	@rm -rf $(BENCH_ROWS) && mkdir -p $(BENCH_ROWS)
 	build/native/bench/decoder_bench --rows=$(BENCH_ROWS)/decoder-native.tsv
+	tests/e2e/run-in-e2e-prefix build/windows-x86 path_bench.exe --rows=$(CURDIR)/$(BENCH_ROWS)/path-wine.tsv
 	@bench/table $(BENCH_ROWS)/*.tsv
+
+# SOAK_KEYS keys through the whole path under Wine, bad buffers and register faults mixed in:
+# about 20 minutes for 10,000. make test runs a 300-key soak.
+SOAK_KEYS ?= 10000
+.PHONY: soak
+soak: build-windows-x86
+	tests/e2e/run-in-e2e-prefix build/windows-x86 soak.exe --keys=$(SOAK_KEYS)
