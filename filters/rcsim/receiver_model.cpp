@@ -31,10 +31,10 @@ ReceiverModel::Target ReceiverModel::Decode(const PropertyRequest& request) cons
   const uint32_t selector = WordAt(request.instance, kInstanceSelector);
   const uint32_t reg = WordAt(request.instance, kInstanceRegister);
   const uint32_t value = WordAt(request.instance, kInstanceValue);
-  if (reg == kModelControlRegister && selector == kModelControlSelector) {
+  if (reg == kReceiverControlRegister && selector == kReceiverControlSelector) {
     return {RequestStatus::kOk, Register::kControl, value};
   }
-  if (reg == kModelStatusRegister && selector == kModelStatusSelector) {
+  if (reg == kReceiverStatusRegister && selector == kReceiverStatusSelector) {
     return {RequestStatus::kOk, Register::kStatus, value};
   }
   return {RequestStatus::kUnknownRegister, {}, 0};
@@ -68,7 +68,7 @@ RequestStatus ReceiverModel::Set(const PropertyRequest& request) {
 void ReceiverModel::Write(Register reg, uint32_t value) {
   if (reg == Register::kControl) {
     control_ = value;
-    const bool armBit = (value & kModelControlArmBit) != 0;
+    const bool armBit = (value & kReceiverControlArmBit) != 0;
     if (!armBit && step_ != ArmStep::kArmed) {
       step_ = ArmStep::kAwaitControlSet;
     } else if (armBit && step_ == ArmStep::kAwaitControlSet) {
@@ -77,18 +77,18 @@ void ReceiverModel::Write(Register reg, uint32_t value) {
     return;
   }
   status_ = value;
-  if ((value & kModelStatusArmBit) != 0 && step_ == ArmStep::kAwaitStatus) step_ = ArmStep::kArmed;
+  if ((value & kReceiverStatusArmBit) != 0 && step_ == ArmStep::kAwaitStatus) step_ = ArmStep::kArmed;
 }
 
 void ReceiverModel::Disarm() {
   step_ = ArmStep::kAwaitControlClear;
-  status_ &= ~kModelStatusArmBit;
+  status_ &= ~kReceiverStatusArmBit;
 }
 
 void ReceiverModel::InjectFault(RegisterAccess access, uint32_t reg) {
-  if (reg == kModelControlRegister) {
+  if (reg == kReceiverControlRegister) {
     ++faults_[AccessIndex(access)][static_cast<size_t>(Register::kControl)];
-  } else if (reg == kModelStatusRegister) {
+  } else if (reg == kReceiverStatusRegister) {
     ++faults_[AccessIndex(access)][static_cast<size_t>(Register::kStatus)];
   }
 }

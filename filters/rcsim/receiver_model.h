@@ -21,14 +21,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "receiver_registers.h"
 #include "register_request.h"
 
-constexpr uint32_t kModelControlRegister = 0xE0;
-constexpr uint32_t kModelControlSelector = 1;
-constexpr uint32_t kModelControlArmBit = 0x10;
-constexpr uint32_t kModelStatusRegister = 0x2C;
-constexpr uint32_t kModelStatusSelector = 0;
-constexpr uint32_t kModelStatusArmBit = 0x04;
 // Register values at power-on.
 constexpr uint32_t kModelControlPowerOn = 0x00000078;
 constexpr uint32_t kModelStatusPowerOn = 0x00000010;

@@ -16,13 +16,8 @@
 #include <windows.h>
 #include <strmif.h>
 
-// Registers of the receiver reached through its property set, with the selector each needs.
-constexpr DWORD kReceiverControlRegister = 0xE0;
-constexpr DWORD kReceiverControlSelector = 1;
-constexpr DWORD kReceiverControlArmBit = 0x10;
-constexpr DWORD kReceiverStatusRegister = 0x2C;
-constexpr DWORD kReceiverStatusSelector = 0;
-constexpr DWORD kReceiverStatusArmBit = 0x04;
+#include "receiver_registers.h"
+
 // Time the arm bit of the control register stays clear during a re-arm.
 constexpr DWORD kReArmPauseMs = 100;
 

@@ -97,8 +97,8 @@ void MakeRequest(FuzzedDataProvider& input, RegisterAccess kind, Request& r) {
 }
 
 bool KnownRegister(const Request& r) {
-  return (r.reg == kModelControlRegister && r.selector == kModelControlSelector) ||
-         (r.reg == kModelStatusRegister && r.selector == kModelStatusSelector);
+  return (r.reg == kReceiverControlRegister && r.selector == kReceiverControlSelector) ||
+         (r.reg == kReceiverStatusRegister && r.selector == kReceiverStatusSelector);
 }
 
 bool UnchangedData(Request& r, size_t from) {
@@ -131,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
                                result == RequestStatus::kInjectedFault,
                            "get refused a good request: %d", static_cast<int>(result));
         if (result == RequestStatus::kOk) {
-          const uint32_t expected = r.reg == kModelControlRegister ? control : status;
+          const uint32_t expected = r.reg == kReceiverControlRegister ? control : status;
           QUORLIN_FUZZ_CHECK(WordAt(r.data.block.get()) == expected, "get returned 0x%X, register holds 0x%X",
                              static_cast<unsigned>(WordAt(r.data.block.get())), static_cast<unsigned>(expected));
           QUORLIN_FUZZ_CHECK(returned == 99 || returned == 4, "get reported %zu bytes", returned);
@@ -156,13 +156,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
                            "set refused a good request: %d", static_cast<int>(result));
         QUORLIN_FUZZ_CHECK(UnchangedData(r, 0), "a set wrote to the data");
         if (result == RequestStatus::kOk) {
-          const bool toControl = r.reg == kModelControlRegister;
+          const bool toControl = r.reg == kReceiverControlRegister;
           QUORLIN_FUZZ_CHECK((toControl ? model.Control() : model.Status()) == r.value &&
                                  (toControl ? model.Status() == status : model.Control() == control),
                              "set of 0x%X to register 0x%X", static_cast<unsigned>(r.value),
                              static_cast<unsigned>(r.reg));
           // Only the status write that ends the sequence arms the receiver.
-          QUORLIN_FUZZ_CHECK(armed || !model.Armed() || (!toControl && (r.value & kModelStatusArmBit) != 0),
+          QUORLIN_FUZZ_CHECK(armed || !model.Armed() || (!toControl && (r.value & kReceiverStatusArmBit) != 0),
                              "a set of register 0x%X armed the receiver", static_cast<unsigned>(r.reg));
         } else {
           QUORLIN_FUZZ_CHECK(model.Control() == control && model.Status() == status && model.Armed() == armed,
@@ -172,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
       }
       case Operation::kDisarm:
         model.Disarm();
-        QUORLIN_FUZZ_CHECK(!model.Armed() && (model.Status() & kModelStatusArmBit) == 0 &&
+        QUORLIN_FUZZ_CHECK(!model.Armed() && (model.Status() & kReceiverStatusArmBit) == 0 &&
                                model.Control() == control,
                            "disarm");
         break;
