@@ -10,6 +10,13 @@ uint64_t Ticks(const FILETIME& time) {
   return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
 }
 
+bool MemoryCounters(PROCESS_MEMORY_COUNTERS_EX* counters) {
+  *counters = {};
+  counters->cb = sizeof(*counters);
+  return GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(counters),
+                              sizeof(*counters)) != FALSE;
+}
+
 uint64_t BusyBytes(HANDLE heap) {
   if (!HeapLock(heap)) return 0;
   uint64_t bytes = 0;
@@ -30,17 +37,19 @@ uint64_t ProcessCpuTime() {
 }
 
 uint64_t ProcessPrivateBytes() {
-  PROCESS_MEMORY_COUNTERS_EX counters = {};
-  counters.cb = sizeof(counters);
-  if (!GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
-                            sizeof(counters))) {
-    return 0;
-  }
-  return counters.PrivateUsage;
+  PROCESS_MEMORY_COUNTERS_EX counters;
+  if (!MemoryCounters(&counters)) return 0;
+  return counters.PrivateUsage != 0 ? counters.PrivateUsage : counters.PagefileUsage;
+}
+
+const char* ProcessPrivateBytesSource() {
+  PROCESS_MEMORY_COUNTERS_EX counters;
+  if (!MemoryCounters(&counters)) return "none";
+  return counters.PrivateUsage != 0 ? "PrivateUsage" : "PagefileUsage";
 }
 
 uint64_t HeapBytesInUse() {
-  // Heaps may come and go between the two calls; a second pass takes the larger count.
+  // Room for more heaps than the process has; a count above the room asks again with enough.
   std::vector<HANDLE> heaps(64);
   DWORD count = GetProcessHeaps(static_cast<DWORD>(heaps.size()), heaps.data());
   if (count > heaps.size()) {

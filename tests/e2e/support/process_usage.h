@@ -9,11 +9,15 @@
 #include <string>
 
 // User plus kernel time of the whole process, every thread of it, in 100 ns units; 0 when the
-// system answers nothing.
+// system answers nothing. Wine 8 counts it in the host's clock ticks, 10 ms each.
 uint64_t ProcessCpuTime();
 
-// PrivateUsage of GetProcessMemoryInfo in bytes; 0 when the system answers nothing.
+// Private memory of the process in bytes, from GetProcessMemoryInfo: PrivateUsage, or where that
+// is 0, PagefileUsage, which Windows counts alike and Wine 8 fills with the process's resident
+// anonymous memory and swap. 0 when the system answers nothing.
 uint64_t ProcessPrivateBytes();
+// Which of the two ProcessPrivateBytes reports.
+const char* ProcessPrivateBytesSource();
 
 // Bytes in busy blocks of every heap of the process, walked with HeapWalk: what is allocated now,
 // independent of how the heaps commit pages. 0 when the heaps cannot be walked.
