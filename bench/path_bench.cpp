@@ -1,0 +1,462 @@
+// The library on the whole notification path under Wine, with the project's receiver simulator
+// and dump filter registered: its own time per key, its start and stop, its idle cost, its size
+// and the memory it takes.
+//
+//   path_bench [--rows=FILE] [--keys=N] [--rounds=N] [--idle-seconds=N]
+//
+// Run in the e2e prefix with the filters registered (tests/e2e/run-in-e2e-prefix). Rows go to
+// FILE (bench_rows.h), or to stdout; the exit status is 1 when a measurement could not be made.
+//
+// Time per key. The delivery is the moment the dump filter's message enters the library's window
+// procedure on the host thread, the receipt the moment WM_REMOTE_KEY enters the host window's
+// procedure, both on the performance counter, taken by subclassing the two windows (WindowTimer).
+// The library's part is their distance less the 100 ms re-arm pause. Codes come far enough apart
+// that no notification is waiting when a key is posted; one that were would be handled first and
+// put its pause into the previous key's time.
+//
+// The control runs the same measurement without the library: a window of this program on the
+// host thread takes the same message, sent from another thread as the dump filter sends it, pauses
+// 100 ms on the same terms (at least 100 ms by the performance counter) and posts WM_REMOTE_KEY.
+// Its figures are what Wine's messages and timers cost on this machine.
+#include <windows.h>
+
+#include <QuorlinPCIRC.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <wrl/client.h>
+
+#include "bench_rows.h"
+#include "com_apartment.h"
+#include "graph/filter_contracts.h"
+#include "key_host.h"
+#include "notification_watch.h"
+#include "process_usage.h"
+#include "remote_control_dll.h"
+#include "simulator_script.h"
+#include "watchdog.h"
+#include "window_timer.h"
+
+using Microsoft::WRL::ComPtr;
+
+namespace {
+
+constexpr double kReArmPauseMs = 100;
+constexpr double kOverheadGoalMs = 1;
+constexpr double kIdleCpuGoalMs = 10;
+constexpr LPARAM kBufferBytes = 40;
+// After each code the simulator waits this long before the next: the re-arm and the key's post,
+// with room to spare.
+constexpr unsigned kCodeSpacingMs = 150;
+constexpr unsigned kLeadInMs = 300;
+constexpr DWORD kStartMs = 5000;
+constexpr DWORD kSettleMs = 200;
+// Nothing is sent for an hour: the graph runs, and no key comes.
+const char kQuietScript[] = "wait 3600000\n";
+const char kControlClassName[] = "QuorlinBenchControl";
+const char kNotifyWindowClassName[] = "KestroveRCWnd";
+
+struct Options {
+  std::string rows;
+  unsigned keys = 220;
+  unsigned rounds = 50;
+  unsigned idleSeconds = 10;
+};
+
+bool ParseUnsigned(const char* text, unsigned* value) {
+  char* end = nullptr;
+  const unsigned long parsed = std::strtoul(text, &end, 10);
+  if (end == text || *end != '\0' || parsed == 0 || parsed > 100000) return false;
+  *value = static_cast<unsigned>(parsed);
+  return true;
+}
+
+bool ParseOptions(int argc, char** argv, Options* options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    const size_t equals = argument.find('=');
+    const std::string name = argument.substr(0, equals);
+    const char* value = equals == std::string::npos ? "" : argv[i] + equals + 1;
+    bool ok = equals != std::string::npos;
+    if (ok && name == "--rows") {
+      options->rows = value;
+    } else if (ok && name == "--keys") {
+      ok = ParseUnsigned(value, &options->keys);
+    } else if (ok && name == "--rounds") {
+      ok = ParseUnsigned(value, &options->rounds);
+    } else if (ok && name == "--idle-seconds") {
+      ok = ParseUnsigned(value, &options->idleSeconds);
+    } else {
+      ok = false;
+    }
+    if (!ok) {
+      std::fprintf(stderr,
+                   "path_bench: bad argument %s\n"
+                   "usage: path_bench [--rows=FILE] [--keys=N] [--rounds=N] [--idle-seconds=N]\n",
+                   argv[i]);
+      return false;
+    }
+  }
+  return true;
+}
+
+// Nearest rank.
+double Percentile(std::vector<double> values, double fraction) {
+  if (values.empty()) return NAN;
+  std::sort(values.begin(), values.end());
+  const size_t rank = static_cast<size_t>(std::ceil(fraction * static_cast<double>(values.size())));
+  return values[std::clamp<size_t>(rank, 1, values.size()) - 1];
+}
+
+void AddPercentiles(BenchRows& rows, const std::string& section, const std::string& measure,
+                    const std::vector<double>& values, const std::string& p99Goal = "") {
+  rows.Add(section, measure + " p50", Percentile(values, 0.50), "ms");
+  rows.Add(section, measure + " p99", Percentile(values, 0.99), "ms", p99Goal);
+}
+
+double ElapsedMs(LONGLONG from, LONGLONG to) { return NotificationWatch::Milliseconds(to - from); }
+
+bool Started(HRESULT result) { return result == S_OK || result == S_FALSE; }
+
+bool Fail(const char* what, HRESULT result = S_OK) {
+  std::fprintf(stderr, "path_bench: %s (0x%08lX)\n", what, static_cast<unsigned long>(result));
+  return false;
+}
+
+// 0x00FF....: address 0x00, its complement, the key, its complement; keys run through 0 to 255.
+uint32_t BenchCode(unsigned index) {
+  const uint32_t key = index & 0xFF;
+  return 0x00FF0000u | key << 8 | (~key & 0xFF);
+}
+uint8_t BenchKey(unsigned index) { return static_cast<uint8_t>(index & 0xFF); }
+
+struct PathTimes {
+  std::vector<double> total;           // delivery to receipt, less the pause
+  std::vector<double> inProcedure;     // delivery to the procedure's return, less the pause
+  std::vector<double> afterProcedure;  // the procedure's return to receipt
+};
+
+// One key per notification, in order, each received after its procedure returned.
+bool CollectPathTimes(const WindowTimer& timer, unsigned count, PathTimes* times) {
+  const auto& notifications = timer.Notifications();
+  const auto& keys = timer.Keys();
+  if (notifications.size() != count || keys.size() != count) {
+    std::fprintf(stderr, "path_bench: %u codes sent, %zu notifications, %zu keys received\n", count,
+                 notifications.size(), keys.size());
+    return false;
+  }
+  for (unsigned i = 0; i < count; ++i) {
+    const TimedNotification& notification = notifications[i];
+    if (keys[i].key != BenchKey(i) || notification.returned == 0 ||
+        keys[i].received < notification.returned) {
+      std::fprintf(stderr, "path_bench: key %u out of step with its notification\n", i);
+      return false;
+    }
+    times->total.push_back(ElapsedMs(notification.entered, keys[i].received) - kReArmPauseMs);
+    times->inProcedure.push_back(ElapsedMs(notification.entered, notification.returned) - kReArmPauseMs);
+    times->afterProcedure.push_back(ElapsedMs(notification.returned, keys[i].received));
+  }
+  return true;
+}
+
+BOOL CALLBACK FindLibraryWindow(HWND window, LPARAM found) {
+  char name[64];
+  if (GetClassNameA(window, name, sizeof(name)) && std::strcmp(name, kNotifyWindowClassName) == 0) {
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The library's hidden window: the one of its class on this thread.
+HWND LibraryWindow() {
+  HWND found = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), &FindLibraryWindow, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+// The message number the dump filter reports under, asked of an instance of its own.
+UINT DumpFilterMessage(HWND anyWindow) {
+  ComPtr<IDumpNotify> notify;
+  if (FAILED(CoCreateInstance(kDumpFilterClsid, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&notify)))) {
+    return 0;
+  }
+  const HRESULT result = notify->SetNotifyWindow(anyWindow);
+  return SUCCEEDED(result) ? static_cast<UINT>(result) : 0;
+}
+
+bool LibraryPath(const Options& options, RemoteControlDll& library, KeyHost& host, UINT notifyMessage,
+                 PathTimes* times) {
+  std::string text = WaitLine(kLeadInMs);
+  for (unsigned i = 0; i < options.keys; ++i) text += CodeLine(BenchCode(i)) + WaitLine(kCodeSpacingMs);
+  SimulatorScript script(text);
+  host.Clear();
+  WindowTimer timer(notifyMessage, options.keys + 16);
+  const HRESULT result = library.Init(host.Handle(), 0);
+  if (!Started(result)) return Fail("InitRemoteControl failed", result);
+  // The first buffer comes after the script's lead-in.
+  const HWND window = LibraryWindow();
+  if (!timer.TimeNotifications(window) || !timer.TimeKeys(host.Handle())) {
+    library.UnInit();
+    return Fail("the library's window or the host's cannot be timed");
+  }
+  host.PumpUntilKeys(options.keys, kStartMs + options.keys * (kCodeSpacingMs + 100));
+  host.PumpFor(kSettleMs);
+  timer.Release(window);
+  library.UnInit();
+  if (timer.Notifications().empty() || timer.Notifications()[0].entered == 0) return Fail("nothing timed");
+  return CollectPathTimes(timer, options.keys, times);
+}
+
+// The control's window: pauses and posts as the library does, and nothing else.
+class ControlWindow {
+ public:
+  explicit ControlWindow(HWND host, UINT notifyMessage) : host_(host), notifyMessage_(notifyMessage) {
+    WNDCLASSEXA windowClass = {};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = &ControlWindow::WindowProc;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = kControlClassName;
+    RegisterClassExA(&windowClass);
+    window_ = CreateWindowExA(0, kControlClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                              GetModuleHandleA(nullptr), this);
+  }
+  ~ControlWindow() {
+    if (window_ != nullptr) DestroyWindow(window_);
+  }
+  ControlWindow(const ControlWindow&) = delete;
+  ControlWindow& operator=(const ControlWindow&) = delete;
+
+  HWND Handle() const { return window_; }
+
+ private:
+  static void PauseAtLeast(double milliseconds) {
+    const LONGLONG start = WatchClock();
+    for (double elapsed = 0; elapsed < milliseconds; elapsed = ElapsedMs(start, WatchClock())) {
+      Sleep(static_cast<DWORD>(std::ceil(milliseconds - elapsed)));
+    }
+  }
+
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+      auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
+      SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<ControlWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (self != nullptr && message == self->notifyMessage_) {
+      PauseAtLeast(kReArmPauseMs);
+      const BYTE key = reinterpret_cast<const BYTE*>(wParam)[0];
+      PostMessageA(self->host_, WM_REMOTE_KEY, 0, static_cast<LPARAM>(key));
+    }
+    if (message == WM_NCDESTROY) SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+    return DefWindowProcA(window, message, wParam, lParam);
+  }
+
+  HWND host_;
+  UINT notifyMessage_;
+  HWND window_ = nullptr;
+};
+
+// Sends the notifications from a thread of its own, as the dump filter's delivery thread does.
+struct ControlSender {
+  HWND window;
+  UINT message;
+  unsigned count;
+
+  static DWORD WINAPI Run(void* self) {
+    const ControlSender& sender = *static_cast<const ControlSender*>(self);
+    BYTE bytes[kBufferBytes] = {};
+    for (unsigned i = 0; i < sender.count; ++i) {
+      Sleep(kCodeSpacingMs);
+      bytes[0] = BenchKey(i);
+      SendMessageW(sender.window, sender.message, reinterpret_cast<WPARAM>(bytes), kBufferBytes);
+    }
+    return 0;
+  }
+};
+
+bool ControlPath(const Options& options, KeyHost& host, UINT notifyMessage, PathTimes* times) {
+  ControlWindow control(host.Handle(), notifyMessage);
+  if (control.Handle() == nullptr) return Fail("no control window");
+  host.Clear();
+  WindowTimer timer(notifyMessage, options.keys + 16);
+  if (!timer.TimeNotifications(control.Handle()) || !timer.TimeKeys(host.Handle())) {
+    return Fail("the control's window or the host's cannot be timed");
+  }
+  ControlSender sender{control.Handle(), notifyMessage, options.keys};
+  HANDLE thread = CreateThread(nullptr, 0, &ControlSender::Run, &sender, 0, nullptr);
+  if (thread == nullptr) return Fail("no sender thread", HRESULT_FROM_WIN32(GetLastError()));
+  host.PumpUntilKeys(options.keys, kStartMs + options.keys * (kCodeSpacingMs + 100));
+  // The sender may still be in SendMessage to this thread.
+  while (MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_SENDMESSAGE) != WAIT_OBJECT_0) {
+    host.PumpFor(0);
+  }
+  CloseHandle(thread);
+  host.PumpFor(kSettleMs);
+  timer.Release(control.Handle());
+  return CollectPathTimes(timer, options.keys, times);
+}
+
+bool MeasurePath(const Options& options, RemoteControlDll& library, KeyHost& host,
+                 BenchRows& rows) {
+  const UINT notifyMessage = DumpFilterMessage(host.Handle());
+  if (notifyMessage == 0) return Fail("the dump filter reports under no message");
+  PathTimes withLibrary, control;
+  if (!LibraryPath(options, library, host, notifyMessage, &withLibrary)) return false;
+  if (!ControlPath(options, host, notifyMessage, &control)) return false;
+  const std::string section = "notification path, Wine";
+  rows.Add(section, "keys measured, each run", options.keys, "keys");
+  AddPercentiles(rows, section, "library: delivery to receipt less pause", withLibrary.total,
+                 "< " + std::to_string(static_cast<int>(kOverheadGoalMs)));
+  AddPercentiles(rows, section, "  in window procedure less pause", withLibrary.inProcedure);
+  AddPercentiles(rows, section, "  procedure's return to receipt", withLibrary.afterProcedure);
+  AddPercentiles(rows, section, "control: delivery to receipt less pause", control.total);
+  AddPercentiles(rows, section, "  in window procedure less pause", control.inProcedure);
+  AddPercentiles(rows, section, "  procedure's return to receipt", control.afterProcedure);
+  return true;
+}
+
+bool MeasureStartStop(const Options& options, RemoteControlDll& library, KeyHost& host,
+                      BenchRows& rows) {
+  SimulatorScript script(kQuietScript);
+  std::vector<double> starts, stops;
+  // Round 0 loads what stays loaded (Wine's DirectShow, the filters) and counts apart.
+  for (unsigned round = 0; round <= options.rounds; ++round) {
+    LONGLONG before = WatchClock();
+    const HRESULT result = library.Init(host.Handle(), 0);
+    const double startMs = ElapsedMs(before, WatchClock());
+    if (!Started(result)) return Fail("InitRemoteControl failed", result);
+    host.PumpFor(20);
+    before = WatchClock();
+    const HRESULT stopped = library.UnInit();
+    const double stopMs = ElapsedMs(before, WatchClock());
+    if (stopped != S_OK) return Fail("UnInitRemoteControl failed", stopped);
+    if (round == 0) {
+      rows.Add("start and stop, Wine", "InitRemoteControl, first in process", startMs, "ms");
+      continue;
+    }
+    starts.push_back(startMs);
+    stops.push_back(stopMs);
+  }
+  const std::string section = "start and stop, Wine";
+  rows.Add(section, "rounds after the first", options.rounds, "rounds");
+  AddPercentiles(rows, section, "InitRemoteControl", starts);
+  AddPercentiles(rows, section, "UnInitRemoteControl", stops);
+  return true;
+}
+
+// Processor time of the whole process while the host thread pumps its messages.
+double IdleCpuMs(KeyHost& host, unsigned seconds) {
+  const uint64_t before = ProcessCpuTime();
+  host.PumpFor(seconds * 1000);
+  return static_cast<double>(ProcessCpuTime() - before) / 10000.0;
+}
+
+bool MeasureIdle(const Options& options, RemoteControlDll& library, KeyHost& host,
+                 BenchRows& rows) {
+  const std::string section = "idle, Wine (CPU counted in 10 ms ticks)";
+  const std::string span = " over " + std::to_string(options.idleSeconds) + " s";
+  rows.Add(section, "process CPU, library stopped" + span, IdleCpuMs(host, options.idleSeconds), "ms");
+  SimulatorScript script(kQuietScript);
+  host.Clear();
+  const HRESULT result = library.Init(host.Handle(), 0);
+  if (!Started(result)) return Fail("InitRemoteControl failed", result);
+  host.PumpFor(kSettleMs);
+  const double running = IdleCpuMs(host, options.idleSeconds);
+  library.UnInit();
+  if (!host.Received().empty()) return Fail("a key came while idle");
+  rows.Add(section, "process CPU, graph running, no key" + span, running, "ms",
+           "< " + std::to_string(static_cast<int>(kIdleCpuGoalMs)));
+  return true;
+}
+
+// The bytes of the module's sections that hold code and data, without the debug information
+// that a build with it appends.
+uint64_t LoadedSectionBytes(HMODULE module) {
+  const auto* base = reinterpret_cast<const BYTE*>(module);
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  if (dos->e_magic != IMAGE_DOS_SIGNATURE) return 0;
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  if (nt->Signature != IMAGE_NT_SIGNATURE) return 0;
+  const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(nt);
+  uint64_t bytes = 0;
+  for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++section) {
+    const char* name = reinterpret_cast<const char*>(section->Name);
+    // Long names, "/4" and the like, are the debug sections' .debug_* names in the string table.
+    if (name[0] == '/' || std::strncmp(name, ".debug", 6) == 0) continue;
+    bytes += section->Misc.VirtualSize;
+  }
+  return bytes;
+}
+
+// First in the process, so that the library's start is what the figures show.
+bool MeasureMemory(KeyHost& host, BenchRows& rows, RemoteControlDll** loaded) {
+  const uint64_t privateBefore = ProcessPrivateBytes();
+  const uint64_t heapBefore = HeapBytesInUse();
+  *loaded = new RemoteControlDll();
+  if (!(*loaded)->Loaded()) return Fail("QuorlinPCIRC.dll not found beside path_bench");
+  const uint64_t privateLoaded = ProcessPrivateBytes();
+  const uint64_t heapLoaded = HeapBytesInUse();
+  SimulatorScript script(kQuietScript);
+  const HRESULT result = (*loaded)->Init(host.Handle(), 0);
+  if (!Started(result)) return Fail("InitRemoteControl failed", result);
+  host.PumpFor(kSettleMs);
+  const uint64_t privateStarted = ProcessPrivateBytes();
+  const uint64_t heapStarted = HeapBytesInUse();
+  (*loaded)->UnInit();
+
+  const std::string section = "size and memory, Wine";
+  const double kib = 1024;
+  auto added = [&](uint64_t from, uint64_t to) {
+    return (static_cast<double>(to) - static_cast<double>(from)) / kib;
+  };
+  rows.Add(section, "QuorlinPCIRC.dll file", static_cast<double>(FileBytes(ProgramFolder() + L"QuorlinPCIRC.dll")) / kib, "KiB");
+  rows.Add(section, "  its code and data sections", static_cast<double>(LoadedSectionBytes((*loaded)->Module())) / kib, "KiB");
+  if (privateStarted == 0) {
+    std::fprintf(stderr, "path_bench: GetProcessMemoryInfo reports no private memory\n");
+  } else {
+    const std::string source = std::string(" (") + ProcessPrivateBytesSource() + ")";
+    rows.Add(section, "process private memory after InitRemoteControl" + source, static_cast<double>(privateStarted) / kib, "KiB");
+    rows.Add(section, "  added by LoadLibrary", added(privateBefore, privateLoaded), "KiB");
+    rows.Add(section, "  added by the first InitRemoteControl", added(privateLoaded, privateStarted), "KiB");
+  }
+  rows.Add(section, "heap bytes added by LoadLibrary", added(heapBefore, heapLoaded), "KiB");
+  rows.Add(section, "heap bytes added by the first InitRemoteControl", added(heapLoaded, heapStarted), "KiB");
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!ParseOptions(argc, argv, &options)) return 2;
+  BenchRows rows(options.rows);
+  if (!rows.ok()) {
+    std::fprintf(stderr, "path_bench: cannot write %s\n", options.rows.c_str());
+    return 2;
+  }
+  ComApartment com;
+  if (FAILED(com.Result())) return Fail("CoInitializeEx failed", com.Result()) ? 0 : 1;
+  KeyHost host;
+  if (host.Handle() == nullptr) return Fail("no host window") ? 0 : 1;
+
+  RemoteControlDll* library = nullptr;
+  QuorlinWatchdogArm("path_bench: memory", 60);
+  bool ok = MeasureMemory(host, rows, &library);
+  QuorlinWatchdogArm("path_bench: start and stop", 30 + options.rounds * 2);
+  ok = ok && MeasureStartStop(options, *library, host, rows);
+  QuorlinWatchdogArm("path_bench: idle", 60 + options.idleSeconds * 2);
+  ok = ok && MeasureIdle(options, *library, host, rows);
+  QuorlinWatchdogArm("path_bench: notification path", 60 + options.keys);
+  ok = ok && MeasurePath(options, *library, host, rows);
+  QuorlinWatchdogArm("path_bench: unload", 30);
+  delete library;
+  QuorlinWatchdogDisarm();
+  return ok ? 0 : 1;
+}
