@@ -137,9 +137,9 @@ bool CheckReceived(KeyHost& host, const std::vector<uint8_t>& expected, size_t* 
     }
     if (received.key != expected[*checked] || received.wParam != 0 ||
         received.lParam != static_cast<LPARAM>(received.key)) {
-      std::fprintf(stderr, "soak: key %zu is 0x%02X (wParam %lu, lParam %ld), the plan has 0x%02X\n",
-                   *checked, received.key, static_cast<unsigned long>(received.wParam),
-                   static_cast<long>(received.lParam), expected[*checked]);
+      std::fprintf(stderr, "soak: key %zu is 0x%02X (wParam %llu, lParam %lld), the plan has 0x%02X\n",
+                   *checked, received.key, static_cast<unsigned long long>(received.wParam),
+                   static_cast<long long>(received.lParam), expected[*checked]);
       return false;
     }
     ++*checked;
