@@ -2,10 +2,11 @@
 // and dump filter registered: its own time per key, its start and stop, its idle cost, its size
 // and the memory it takes.
 //
-//   path_bench [--rows=FILE] [--keys=N] [--rounds=N] [--idle-seconds=N]
+//   path_bench [--rows=FILE] [--times=FILE] [--keys=N] [--rounds=N] [--idle-seconds=N]
 //
 // Run in the e2e prefix with the filters registered (tests/e2e/run-in-e2e-prefix). Rows go to
-// FILE (bench_rows.h), or to stdout; the exit status is 1 when a measurement could not be made.
+// FILE (bench_rows.h), or to stdout; --times writes each key's times on the notification path, one
+// tab-separated line a key. The exit status is 1 when a measurement could not be made.
 //
 // Time per key. The delivery is the moment the dump filter's message enters the library's window
 // procedure on the host thread, the receipt the moment WM_REMOTE_KEY enters the host window's
@@ -64,6 +65,7 @@ const char kNotifyWindowClassName[] = "KestroveRCWnd";
 
 struct Options {
   std::string rows;
+  std::string times;  // each key's times, when set
   unsigned keys = 220;
   unsigned rounds = 50;
   unsigned idleSeconds = 10;
@@ -86,6 +88,8 @@ bool ParseOptions(int argc, char** argv, Options* options) {
     bool ok = equals != std::string::npos;
     if (ok && name == "--rows") {
       options->rows = value;
+    } else if (ok && name == "--times") {
+      options->times = value;
     } else if (ok && name == "--keys") {
       ok = ParseUnsigned(value, &options->keys);
     } else if (ok && name == "--rounds") {
@@ -98,7 +102,7 @@ bool ParseOptions(int argc, char** argv, Options* options) {
     if (!ok) {
       std::fprintf(stderr,
                    "path_bench: bad argument %s\n"
-                   "usage: path_bench [--rows=FILE] [--keys=N] [--rounds=N] [--idle-seconds=N]\n",
+                   "usage: path_bench [--rows=FILE] [--times=FILE] [--keys=N] [--rounds=N] [--idle-seconds=N]\n",
                    argv[i]);
       return false;
     }
@@ -303,6 +307,19 @@ bool ControlPath(const Options& options, KeyHost& host, UINT notifyMessage, Path
   return CollectPathTimes(timer, options.keys, times);
 }
 
+bool WriteTimes(const std::string& path, const PathTimes& withLibrary, const PathTimes& control) {
+  FILE* file = std::fopen(path.c_str(), "w");
+  if (file == nullptr) return Fail("cannot write the times");
+  std::fprintf(file, "# key\tlibrary total\tin procedure\tafter\tcontrol total\tin procedure\tafter (ms)\n");
+  for (size_t i = 0; i < withLibrary.total.size() && i < control.total.size(); ++i) {
+    std::fprintf(file, "%zu\t%.4f\t%.4f\t%.4f\t%.4f\t%.4f\t%.4f\n", i, withLibrary.total[i],
+                 withLibrary.inProcedure[i], withLibrary.afterProcedure[i], control.total[i],
+                 control.inProcedure[i], control.afterProcedure[i]);
+  }
+  std::fclose(file);
+  return true;
+}
+
 bool MeasurePath(const Options& options, RemoteControlDll& library, KeyHost& host,
                  BenchRows& rows) {
   const UINT notifyMessage = DumpFilterMessage(host.Handle());
@@ -310,6 +327,7 @@ bool MeasurePath(const Options& options, RemoteControlDll& library, KeyHost& hos
   PathTimes withLibrary, control;
   if (!LibraryPath(options, library, host, notifyMessage, &withLibrary)) return false;
   if (!ControlPath(options, host, notifyMessage, &control)) return false;
+  if (!options.times.empty() && !WriteTimes(options.times, withLibrary, control)) return false;
   const std::string section = "notification path, Wine";
   rows.Add(section, "keys measured, each run", options.keys, "keys");
   AddPercentiles(rows, section, "library: delivery to receipt less pause", withLibrary.total,
