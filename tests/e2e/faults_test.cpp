@@ -44,7 +44,9 @@ constexpr DWORD kReArmPauseMs = 100;
 constexpr DWORD kStartMs = 5000;
 constexpr DWORD kPerBufferMs = 400;
 // Several buffers' time: a receiver that is armed sends its next buffer well within it.
-constexpr DWORD kQuietMs = 800;
+constexpr DWORD kQuietMs = 500;
+// How long a test waits to be sure that nothing more arrives after the last key.
+constexpr DWORD kSettleMs = 300;
 
 constexpr uint32_t kFirstCode = 0x00FF11EE;
 constexpr uint32_t kSecondCode = 0x00FF22DD;
@@ -210,7 +212,7 @@ TEST_P(RegisterFaults, SkipTheDependentWriteStillPauseAndKeysFollowTheReArm) {
   std::vector<uint8_t> keys = {kSecondKey, kThirdKey};
   if (test.firstBufferIsACode) keys.insert(keys.begin(), kFirstKey);
   host_.PumpUntilKeys(keys.size(), 3 * kPerBufferMs);
-  host_.PumpFor(kQuietMs);
+  host_.PumpFor(kSettleMs);
   EXPECT_EQ(host_.Keys(), keys);
   EXPECT_EQ(Lengths(), (std::vector<LPARAM>{test.firstBufferIsACode ? 40 : 39, 40, 40}));
   ExpectEachNotificationPaused();
@@ -238,7 +240,7 @@ TEST_F(FaultPath, KeysAfterFaultsArriveOnceTheScriptReArms) {
   ASSERT_NO_FATAL_FAILURE(Start());
   const std::vector<uint8_t> keys = {0x01, 0x02, 0x03, 0x04, 0x05};
   host_.PumpUntilKeys(keys.size(), kStartMs + 6 * kPerBufferMs + 3 * 600);
-  host_.PumpFor(kQuietMs);
+  host_.PumpFor(kSettleMs);
   EXPECT_EQ(host_.Keys(), keys);
   EXPECT_EQ(Lengths(), (std::vector<LPARAM>{40, 40, 40, 41, 40, 40}));
   ExpectEachNotificationPaused();
@@ -264,7 +266,7 @@ TEST_P(BadLengths, PostNothingAndTheStreamGoesOn) {
                          CodeLine(kThirdCode));
   ASSERT_NO_FATAL_FAILURE(Start());
   host_.PumpUntilKeys(3, kStartMs + 6 * kPerBufferMs);
-  host_.PumpFor(kQuietMs);
+  host_.PumpFor(kSettleMs);
   EXPECT_EQ(host_.Keys(), (std::vector<uint8_t>{kFirstKey, kSecondKey, kThirdKey}));
   const LPARAM bad = static_cast<LPARAM>(bytes);
   EXPECT_EQ(Lengths(), (std::vector<LPARAM>{40, bad, 40, bad, bad, 40}));

@@ -14,7 +14,7 @@
 // USER objects.
 #include <windows.h>
 
-#include <cinttypes>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -36,7 +36,8 @@ constexpr DWORD kStartMs = 5000;
 // fault's re-arm wait after a bad buffer.
 constexpr DWORD kStallMs = 10000;
 constexpr DWORD kQuietMs = 1000;
-constexpr unsigned kCheckpointSeconds = 600;
+// A host thread held up for this long, in the library or anywhere else, is a hang.
+constexpr unsigned kHangSeconds = 30;
 
 // Allowed growth from the first checkpoint to the last. None for kernel handles, USER objects and
 // windows: the library starts once, so whatever the platform's objects keep is held from the first
@@ -104,6 +105,17 @@ bool ParseOptions(int argc, char** argv, Options* options) {
   return true;
 }
 
+// Reports a failure on stderr; false, for the caller to return.
+bool Failed(const char* format, ...) {
+  std::va_list arguments;
+  va_start(arguments, format);
+  std::fputs("soak: ", stderr);
+  std::vfprintf(stderr, format, arguments);
+  std::fputc('\n', stderr);
+  va_end(arguments);
+  return false;
+}
+
 struct Sample {
   size_t keys = 0;
   ProcessResources resources;
@@ -131,16 +143,12 @@ void PrintSample(const Sample& sample, size_t total) {
 // own record does not grow. False at the first key out of place.
 bool CheckReceived(KeyHost& host, const std::vector<uint8_t>& expected, size_t* checked) {
   for (const ReceivedKey& received : host.Received()) {
-    if (*checked >= expected.size()) {
-      std::fprintf(stderr, "soak: key 0x%02X arrived after the last one\n", received.key);
-      return false;
-    }
+    if (*checked >= expected.size()) return Failed("key 0x%02X arrived after the last one", received.key);
     if (received.key != expected[*checked] || received.wParam != 0 ||
         received.lParam != static_cast<LPARAM>(received.key)) {
-      std::fprintf(stderr, "soak: key %zu is 0x%02X (wParam %llu, lParam %lld), the plan has 0x%02X\n",
-                   *checked, received.key, static_cast<unsigned long long>(received.wParam),
-                   static_cast<long long>(received.lParam), expected[*checked]);
-      return false;
+      return Failed("key %zu is 0x%02X (wParam %llu, lParam %lld), the plan has 0x%02X", *checked,
+                    received.key, static_cast<unsigned long long>(received.wParam),
+                    static_cast<long long>(received.lParam), expected[*checked]);
     }
     ++*checked;
   }
@@ -153,13 +161,13 @@ bool PumpUntilChecked(KeyHost& host, const std::vector<uint8_t>& expected, size_
                       DWORD firstWaitMs, size_t* checked) {
   DWORD wait = firstWaitMs;
   while (*checked < target) {
+    QuorlinWatchdogArm("soak: waiting for a key", QuorlinWatchdogSeconds(kHangSeconds) + wait / 1000);
     const size_t before = *checked;
     host.PumpUntilKeys(1, wait);
     if (!CheckReceived(host, expected, checked)) return false;
     if (*checked == before) {
-      std::fprintf(stderr, "soak: no key for %lu ms after key %zu of %zu\n",
-                   static_cast<unsigned long>(wait), *checked, expected.size());
-      return false;
+      return Failed("no key for %lu ms after key %zu of %zu", static_cast<unsigned long>(wait),
+                    *checked, expected.size());
     }
     wait = kStallMs;
   }
@@ -196,38 +204,39 @@ bool Soak(const Options& options) {
               plan.faultedBuffers, plan.faults, plan.waits);
   if (!options.keepScript.empty()) {
     FILE* copy = std::fopen(options.keepScript.c_str(), "wb");
-    if (copy == nullptr) return std::fprintf(stderr, "soak: cannot write %s\n", options.keepScript.c_str()), false;
+    if (copy == nullptr) return Failed("cannot write %s", options.keepScript.c_str());
     std::fwrite(plan.script.data(), 1, plan.script.size(), copy);
     std::fclose(copy);
   }
 
   ComApartment com;
-  if (FAILED(com.Result())) return std::fprintf(stderr, "soak: CoInitializeEx failed\n"), false;
+  if (FAILED(com.Result())) return Failed("CoInitializeEx failed");
   KeyHost host;
   RemoteControlDll library;
   if (host.Handle() == nullptr || !library.Loaded()) {
-    return std::fprintf(stderr, "soak: no host window, or QuorlinPCIRC.dll not beside soak\n"), false;
+    return Failed("no host window, or QuorlinPCIRC.dll not beside soak");
   }
   SimulatorScript script(plan.script);
   const ULONGLONG start = GetTickCount64();
+  QuorlinWatchdogArm("soak: InitRemoteControl", kHangSeconds);
   const HRESULT result = library.Init(host.Handle(), 0);
   if (result != S_OK && result != S_FALSE) {
-    return std::fprintf(stderr, "soak: InitRemoteControl failed: 0x%08lX\n", static_cast<unsigned long>(result)), false;
+    return Failed("InitRemoteControl failed: 0x%08lX", static_cast<unsigned long>(result));
   }
 
   std::vector<Sample> samples;
   size_t checked = 0;
   bool ok = true;
   for (unsigned checkpoint = 1; ok && checkpoint <= options.checkpoints; ++checkpoint) {
-    QuorlinWatchdogArm("soak: keys up to a checkpoint", kCheckpointSeconds);
     const size_t target = (static_cast<size_t>(options.keys) * checkpoint + options.checkpoints - 1) /
                           options.checkpoints;
     ok = PumpUntilChecked(host, plan.keys, target, checkpoint == 1 ? kStartMs + kStallMs : kStallMs, &checked);
     if (!ok) break;
+    QuorlinWatchdogArm("soak: a sample", kHangSeconds);
     samples.push_back(TakeSample(checked));
     PrintSample(samples.back(), plan.keys.size());
   }
-  QuorlinWatchdogArm("soak: after the last key", 60);
+  QuorlinWatchdogArm("soak: after the last key", kHangSeconds + kQuietMs / 1000);
   if (ok) {
     host.PumpFor(kQuietMs);
     ok = CheckReceived(host, plan.keys, &checked);
@@ -235,10 +244,10 @@ bool Soak(const Options& options) {
     PrintSample(samples.back(), plan.keys.size());
   }
   const ULONGLONG took = GetTickCount64() - start;
+  QuorlinWatchdogArm("soak: UnInitRemoteControl", kHangSeconds);
   const HRESULT stopped = library.UnInit();
   if (stopped != S_OK) {
-    std::fprintf(stderr, "soak: UnInitRemoteControl failed: 0x%08lX\n", static_cast<unsigned long>(stopped));
-    ok = false;
+    ok = Failed("UnInitRemoteControl failed: 0x%08lX", static_cast<unsigned long>(stopped));
   }
   std::printf("soak: %zu of %zu keys in order in %.1f s (%.1f ms per buffer)\n", checked,
               plan.keys.size(), static_cast<double>(took) / 1000,
