@@ -35,6 +35,10 @@ void Round(RemoteControlDll& library, KeyHost& host, int round) {
   ASSERT_TRUE(host.PumpUntilKeys(1, kKeyMs)) << "round " << round << ": no key";
   EXPECT_EQ(host.Keys()[0], 0x31) << "round " << round;
   ASSERT_EQ(library.UnInit(), S_OK) << "round " << round;
+  // A key the library posted before the stop may still be queued; it belongs to this round, not
+  // to the next one. Nothing is posted after the stop, so the queue is drained at the mark.
+  host.Mark();
+  ASSERT_TRUE(host.PumpUntilMarked(kKeyMs)) << "round " << round;
 }
 
 // The platform objects that one start creates and releases, without the library: a graph

@@ -39,9 +39,11 @@ constexpr DWORD kQuietMs = 1000;
 // A host thread held up for this long, in the library or anywhere else, is a hang.
 constexpr unsigned kHangSeconds = 30;
 
-// Allowed growth from the first checkpoint to the last. None for kernel handles, USER objects and
-// windows: the library starts once, so whatever the platform's objects keep is held from the first
-// checkpoint on (in runs of 300 to 10,000 keys under Wine 8 the counts did not move at all). For
+// Allowed growth from the first checkpoint to the last. None for USER objects and windows: the
+// library starts once, so whatever the platform's objects keep is held from the first checkpoint
+// on. Kernel handles get a fixed two: under a loaded machine Wine 8 was once seen to open one
+// more handle of its own after the first checkpoint, while a leak of one per key, or per
+// hundred keys, is far above two even over 300 keys. For
 // memory, a fixed allowance for what is in flight when a sample is taken (the dump filter's queue
 // moves through 512-byte blocks; runs showed up to 1 KiB of heap and no private page of growth)
 // and a per-key one well below any block a per-key leak would lose.
@@ -50,7 +52,7 @@ struct SoakLimits {
       : heapBytes(8 * 1024 + 2 * static_cast<int64_t>(keys)),
         privateBytes(256 * 1024 + 8 * static_cast<int64_t>(keys)) {}
 
-  long handles = 0;
+  long handles = 2;
   long userObjects = 0;
   long windows = 0;
   int64_t heapBytes;
