@@ -31,20 +31,16 @@
 #include <string>
 #include <vector>
 
-#include <wrl/client.h>
-
 #include "bench_rows.h"
 #include "com_apartment.h"
-#include "graph/filter_contracts.h"
 #include "key_host.h"
+#include "library_window.h"
 #include "notification_watch.h"
 #include "process_usage.h"
 #include "remote_control_dll.h"
 #include "simulator_script.h"
 #include "watchdog.h"
 #include "window_timer.h"
-
-using Microsoft::WRL::ComPtr;
 
 namespace {
 
@@ -61,7 +57,6 @@ constexpr DWORD kSettleMs = 200;
 // Nothing is sent for an hour: the graph runs, and no key comes.
 const char kQuietScript[] = "wait 3600000\n";
 const char kControlClassName[] = "QuorlinBenchControl";
-const char kNotifyWindowClassName[] = "KestroveRCWnd";
 
 struct Options {
   std::string rows;
@@ -167,32 +162,6 @@ bool CollectPathTimes(const WindowTimer& timer, unsigned count, PathTimes* times
     times->afterProcedure.push_back(ElapsedMs(notification.returned, keys[i].received));
   }
   return true;
-}
-
-BOOL CALLBACK FindLibraryWindow(HWND window, LPARAM found) {
-  char name[64];
-  if (GetClassNameA(window, name, sizeof(name)) && std::strcmp(name, kNotifyWindowClassName) == 0) {
-    *reinterpret_cast<HWND*>(found) = window;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-// The library's hidden window: the one of its class on this thread.
-HWND LibraryWindow() {
-  HWND found = nullptr;
-  EnumThreadWindows(GetCurrentThreadId(), &FindLibraryWindow, reinterpret_cast<LPARAM>(&found));
-  return found;
-}
-
-// The message number the dump filter reports under, asked of an instance of its own.
-UINT DumpFilterMessage(HWND anyWindow) {
-  ComPtr<IDumpNotify> notify;
-  if (FAILED(CoCreateInstance(kDumpFilterClsid, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&notify)))) {
-    return 0;
-  }
-  const HRESULT result = notify->SetNotifyWindow(anyWindow);
-  return SUCCEEDED(result) ? static_cast<UINT>(result) : 0;
 }
 
 bool LibraryPath(const Options& options, RemoteControlDll& library, KeyHost& host, UINT notifyMessage,

@@ -8,49 +8,18 @@
 
 #include "com_apartment.h"
 #include "expected_samples.h"
-#include "graph/filter_contracts.h"
 #include "guarded_buffer.h"
 #include "key_host.h"
+#include "library_window.h"
 #include "remote_control_dll.h"
 #include "simulator_script.h"
 
-#include <wrl/client.h>
-
-using Microsoft::WRL::ComPtr;
-
 namespace {
 
-constexpr char kNotifyWindowClass[] = "KestroveRCWnd";
 constexpr uint32_t kCode = 0xA55A3CC3;
 constexpr DWORD kStartMs = 5000;
 constexpr DWORD kPerBufferMs = 400;
 
-BOOL CALLBACK FindNotifyWindow(HWND window, LPARAM found) {
-  char name[64];
-  if (GetClassNameA(window, name, sizeof(name)) && std::string(name) == kNotifyWindowClass) {
-    *reinterpret_cast<HWND*>(found) = window;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-// The library's hidden window: the one of its class on this thread.
-HWND LibraryWindow() {
-  HWND found = nullptr;
-  EnumThreadWindows(GetCurrentThreadId(), &FindNotifyWindow, reinterpret_cast<LPARAM>(&found));
-  return found;
-}
-
-// The message number the dump filter reports under, asked of an instance of its own.
-UINT DumpFilterMessage(HWND anyWindow) {
-  ComPtr<IDumpNotify> notify;
-  if (FAILED(CoCreateInstance(kDumpFilterClsid, nullptr, CLSCTX_INPROC_SERVER,
-                              IID_PPV_ARGS(&notify)))) {
-    return 0;
-  }
-  HRESULT result = notify->SetNotifyWindow(anyWindow);
-  return SUCCEEDED(result) ? static_cast<UINT>(result) : 0;
-}
 
 class WindowInput : public testing::Test {
  protected:
@@ -66,7 +35,7 @@ class WindowInput : public testing::Test {
     HRESULT result = library_.Init(host_.Handle(), 0);
     ASSERT_TRUE(result == S_OK || result == S_FALSE) << std::hex << result;
     libraryWindow_ = LibraryWindow();
-    ASSERT_NE(libraryWindow_, nullptr) << "no window of class " << kNotifyWindowClass;
+    ASSERT_NE(libraryWindow_, nullptr) << "no window of class " << kLibraryWindowClass;
   }
 
   // Delivers a notification as the dump filter would, then takes what was posted.
@@ -138,11 +107,11 @@ TEST_F(WindowInput, AfterUnInitNothingIsPosted) {
   // receiver it has released.
   WNDCLASSEXA windowClass = {};
   windowClass.cbSize = sizeof(windowClass);
-  if (!GetClassInfoExA(library_.Module(), kNotifyWindowClass, &windowClass)) {
+  if (!GetClassInfoExA(library_.Module(), kLibraryWindowClass, &windowClass)) {
     std::printf("  the window class is gone after UnInitRemoteControl\n");
     return;
   }
-  HWND stray = CreateWindowExA(0, kNotifyWindowClass, "", WS_OVERLAPPEDWINDOW, 0, 0, 0, 0, nullptr,
+  HWND stray = CreateWindowExA(0, kLibraryWindowClass, "", WS_OVERLAPPEDWINDOW, 0, 0, 0, 0, nullptr,
                                nullptr, library_.Module(), nullptr);
   ASSERT_NE(stray, nullptr);
   Notify(stray, reinterpret_cast<WPARAM>(code_.Data()), 40);
