@@ -8,12 +8,19 @@
  *   3. Pump this thread's messages. Each recognised remote-control code arrives at hostWindow as
  *      WM_REMOTE_KEY, wParam 0, lParam the key byte (0 to 255). Handling a code blocks this
  *      thread for about 100 ms while the receiver is re-armed.
- *   4. UnInitRemoteControl() before FreeLibrary or process exit; unloading does not destroy the
- *      hidden window.
+ *   4. UnInitRemoteControl() before FreeLibrary or process exit. A library unloaded while
+ *      started stops its graph and leaves no window of its own behind.
+ *
+ * The two functions may be called from different threads if the host serialises the calls.
+ * UnInitRemoteControl from a thread other than the one that called InitRemoteControl returns at
+ * once; the hidden window then goes when its own thread next takes a message.
  *
  * Both functions return an HRESULT: S_OK, or S_FALSE while the graph is still starting; E_FAIL
  * when no receiver device is installed or no window could be made; E_POINTER when the library
- * could not set itself up at load; otherwise the failing COM or DirectShow call's result.
+ * could not set itself up at load; VFW_E_WRONG_STATE (0x80040227), with nothing changed, for a
+ * call made while the other call, or the same one, is still running (for example from a
+ * message that the host dispatches inside it); otherwise the failing COM or DirectShow call's
+ * result.
  */
 #ifndef QUORLIN_PCIRC_H
 #define QUORLIN_PCIRC_H

@@ -20,6 +20,9 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) 
       if (reserved != nullptr) break;
       delete g_backend;
       g_backend = nullptr;
+      // A host that unloads without UnInitRemoteControl must not keep a window whose procedure
+      // goes with this module.
+      NotifyWindow::RetireWindows();
       break;
     default:
       break;

@@ -4,12 +4,15 @@
 //
 // Ownership: one instance per process, embedded in the back-end; g_notifyWindow points to it
 // from construction to destruction, and the window procedure reaches it only through that
-// pointer. The window is created and destroyed explicitly; the destructor leaves it alone.
+// pointer. The window is created and destroyed explicitly; the destructor leaves it alone, and
+// RetireWindows, at unload, sees that no window of the class outlives the module's code.
 // The receiver's property set is borrowed: the capture graph keeps it alive and calls
 // ForgetReceiver before releasing it.
 //
-// Thread affinity: every operation runs on the thread that created the window, which is the
-// host thread that calls the exports and pumps its messages. No locks.
+// Thread affinity: the window lives on the thread that created it, the host thread that called
+// InitRemoteControl, and every notification runs there. The host may call the exports from
+// another thread as long as it serialises them; the window is then destroyed by its owner, at
+// its next message. No locks.
 #ifndef QUORLIN_KEYS_NOTIFY_WINDOW_H
 #define QUORLIN_KEYS_NOTIFY_WINDOW_H
 
@@ -34,7 +37,9 @@ class NotifyWindow {
   // the hidden window on the calling thread, first destroying one this object still holds.
   // TRUE when a window was created.
   BOOL CreateNotifyWindow();
-  // Destroys the window and forgets its handle; harmless when there is none.
+  // Destroys the window; harmless when there is none. From a thread other than the window's
+  // owner, asks the owner to destroy it (a posted WM_CLOSE). The handle is forgotten when the
+  // window is really gone.
   void DestroyNotifyWindow();
 
   HWND GetWindow() const { return window_; }
@@ -59,7 +64,15 @@ class NotifyWindow {
   // Decodes one sample buffer and posts its key to the host window; nothing when there is no code.
   void DeliverKey(const BYTE* samples, LONG length);
 
+  // A notification counts only at this object's current window, and its wParam is read only
+  // when it points to kPulseBufferBytes readable bytes of this process; anything else is handled
+  // like a buffer of the wrong length (re-armed, no key).
   static LRESULT CALLBACK NotifyWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+  // At unload, not at process exit: every window of the class left in this process is destroyed
+  // when the calling thread owns it, else given DefWindowProcA as its procedure; then the class
+  // is unregistered. Sends no message to another thread and waits for none.
+  static void RetireWindows();
 
  private:
   HWND window_ = nullptr;

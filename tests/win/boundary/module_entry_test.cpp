@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <thread>
 #include <string>
 
 #include "boundary/backend.h"
@@ -145,10 +146,111 @@ TEST_F(ModuleEntryTest, DetachOnUnloadDestroysTheBackEndAndReleasesTheGraph) {
   EXPECT_EQ(nullptr, g_backend);
   EXPECT_EQ(nullptr, g_notifyWindow);
   EXPECT_TRUE(world.AllReleased());
-  // Only UnInitRemoteControl destroys the window.
-  EXPECT_TRUE(IsWindow(window));
-  DestroyWindow(window);
+  // The window's procedure goes with the module: a window of this thread goes with it, and so
+  // does the class.
+  EXPECT_FALSE(IsWindow(window));
+  WNDCLASSEXA windowClass = {};
+  windowClass.cbSize = sizeof(windowClass);
+  EXPECT_FALSE(GetClassInfoExA(module, "KestroveRCWnd", &windowClass));
 }
+
+TEST_F(ModuleEntryTest, DetachOnUnloadLeavesAWindowOfAnotherThreadInert) {
+  Attach();
+  HWND window = nullptr;
+  HANDLE started = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE detached = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  LRESULT afterDetach = 0;
+  // The window's thread neither pumps nor returns while the module is unloaded. Without COM
+  // there the start fails after making the window, which is all this needs.
+  std::thread owner([&] {
+    InitRemoteControl(host.Get(), 0);
+    window = g_backend->GetNotifyWindow().GetWindow();
+    SetEvent(started);
+    WaitForSingleObject(detached, 10000);
+    afterDetach = SendMessageA(window, WM_QUERYENDSESSION, 0, 0);
+    DestroyWindow(window);
+  });
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(started, 10000));
+  ASSERT_TRUE(IsWindow(window));
+
+  EXPECT_TRUE(DllMain(module, DLL_PROCESS_DETACH, nullptr));
+  EXPECT_TRUE(IsWindow(window)) << "only its own thread can destroy it";
+  EXPECT_EQ(reinterpret_cast<LONG_PTR>(&DefWindowProcA), GetWindowLongPtrA(window, GWLP_WNDPROC));
+
+  SetEvent(detached);
+  owner.join();
+  EXPECT_EQ(TRUE, afterDetach);
+  CloseHandle(started);
+  CloseHandle(detached);
+  UnregisterClassA("KestroveRCWnd", module);
+}
+
+// A host whose own hook runs inside a start or a stop, on the calling thread, and calls the
+// exports from there.
+struct NestedCall {
+  const char* name;
+  bool duringInit;  // else during UnInitRemoteControl
+  bool nestedInit;  // else the nested call is UnInitRemoteControl
+};
+
+class NestedCallTest : public ModuleEntryTest, public ::testing::WithParamInterface<NestedCall> {
+ protected:
+  static LRESULT CALLBACK OnMessage(int code, WPARAM wParam, LPARAM lParam) {
+    const CWPSTRUCT* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    NestedCallTest* self = current;
+    const UINT trigger = self->GetParam().duringInit ? WM_CREATE : WM_DESTROY;
+    if (code == HC_ACTION && self != nullptr && sent->message == trigger && !self->called) {
+      self->called = true;
+      self->nestedResult = self->GetParam().nestedInit ? InitRemoteControl(self->other.Get(), 0)
+                                                       : UnInitRemoteControl();
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+
+  static NestedCallTest* current;
+  HostWindow other;
+  bool called = false;
+  HRESULT nestedResult = S_OK;
+};
+
+NestedCallTest* NestedCallTest::current = nullptr;
+
+TEST_P(NestedCallTest, IsRefusedAndChangesNothing) {
+  Attach();
+  world.AddGraph();
+  if (!GetParam().duringInit) {
+    ASSERT_EQ(S_OK, InitRemoteControl(host.Get(), 0));
+  }
+  current = this;
+  HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, &NestedCallTest::OnMessage, nullptr,
+                                 GetCurrentThreadId());
+  ASSERT_NE(nullptr, hook);
+
+  const HRESULT outer = GetParam().duringInit ? InitRemoteControl(host.Get(), 0) : UnInitRemoteControl();
+  UnhookWindowsHookEx(hook);
+  current = nullptr;
+
+  ASSERT_TRUE(called);
+  EXPECT_EQ(VFW_E_WRONG_STATE, nestedResult);
+  EXPECT_EQ(S_OK, outer);
+  EXPECT_EQ(host.Get(), g_backend->GetHostWindow());
+  EXPECT_EQ(host.Get(), g_backend->GetNotifyWindow().GetHostWindow());
+  if (GetParam().duringInit) {
+    EXPECT_EQ(1u, NotifyWindowsOfThread().size());
+    EXPECT_EQ(2u, world.Graph(0).Members().size()) << "the outer start builds its graph alone";
+    EXPECT_EQ(S_OK, UnInitRemoteControl());
+  } else {
+    EXPECT_EQ(std::vector<HWND>{}, NotifyWindowsOfThread());
+  }
+  EXPECT_TRUE(world.AllReleased());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boundary, NestedCallTest,
+    ::testing::Values(NestedCall{"InitDuringInit", true, true}, NestedCall{"UnInitDuringInit", true, false},
+                      NestedCall{"InitDuringUnInit", false, true},
+                      NestedCall{"UnInitDuringUnInit", false, false}),
+    [](const ::testing::TestParamInfo<NestedCall>& param) { return param.param.name; });
 
 TEST_F(ModuleEntryTest, DetachAtProcessExitReleasesNothing) {
   Attach();

@@ -164,9 +164,12 @@ TEST_F(NotifyWindowTest, EachBufferGivesOneKeyInOrder) {
   EXPECT_KEYS(host.TakeKeys(), {0x11, 0xFF, 0x00, 0x00});
 }
 
+// Where a notification's wParam points.
+enum class SamplesAt { kBuffer, kNull, kForeignAddress };
+
 struct NoKeyCase {
   const char* name;
-  bool nullSamples;
+  SamplesAt samplesAt;
   LPARAM length;
   uint32_t code;
 };
@@ -180,8 +183,14 @@ TEST_P(NotificationWithoutKeyTest, StillReArmsButPostsNothing) {
   std::vector<uint8_t> bytes(64, 0);
   const PulseBuffer samples = EncodePulseCode(GetParam().code);
   std::copy(samples.begin(), samples.end(), bytes.begin());
+  const void* at = bytes.data();
+  if (GetParam().samplesAt == SamplesAt::kNull) at = nullptr;
+  // Any thread or process can send the message number; this address is no buffer of ours.
+  if (GetParam().samplesAt == SamplesAt::kForeignAddress) {
+    at = reinterpret_cast<const void*>(static_cast<INT_PTR>(0x10));
+  }
 
-  Notify(GetParam().nullSamples ? nullptr : bytes.data(), GetParam().length);
+  Notify(at, GetParam().length);
 
   EXPECT_EQ(device.requests.size(), 5u) << "the full re-arm runs for every notification";
   EXPECT_KEYS(host.TakeKeys(), {});
@@ -189,13 +198,14 @@ TEST_P(NotificationWithoutKeyTest, StillReArmsButPostsNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, NotificationWithoutKeyTest,
-    testing::Values(NoKeyCase{"LengthThirtyNine", false, 39, 0x1234},
-                    NoKeyCase{"LengthFortyOne", false, 41, 0x1234},
-                    NoKeyCase{"LengthZero", false, 0, 0x1234},
-                    NoKeyCase{"LengthMinusOne", false, -1, 0x1234},
-                    NoKeyCase{"LengthLongMax", false, 0x7FFFFFFF, 0x1234},
-                    NoKeyCase{"NullSamples", true, 40, 0x1234},
-                    NoKeyCase{"AllOnesCode", false, 40, 0xFFFFFFFFu}),
+    testing::Values(NoKeyCase{"LengthThirtyNine", SamplesAt::kBuffer, 39, 0x1234},
+                    NoKeyCase{"LengthFortyOne", SamplesAt::kBuffer, 41, 0x1234},
+                    NoKeyCase{"LengthZero", SamplesAt::kBuffer, 0, 0x1234},
+                    NoKeyCase{"LengthMinusOne", SamplesAt::kBuffer, -1, 0x1234},
+                    NoKeyCase{"LengthLongMax", SamplesAt::kBuffer, 0x7FFFFFFF, 0x1234},
+                    NoKeyCase{"NullSamples", SamplesAt::kNull, 40, 0x1234},
+                    NoKeyCase{"UnreadableSamples", SamplesAt::kForeignAddress, 40, 0x1234},
+                    NoKeyCase{"AllOnesCode", SamplesAt::kBuffer, 40, 0xFFFFFFFFu}),
     [](const testing::TestParamInfo<NoKeyCase>& param) { return param.param.name; });
 
 TEST_F(NotifyWindowTest, NotifyMessageZeroIsNeverANotification) {
@@ -288,6 +298,72 @@ TEST_F(NotifyWindowTest, DestroyForgetsTheHandleSoASecondDestroyTouchesNothing) 
   notify.DestroyNotifyWindow();
   EXPECT_TRUE(IsWindow(bystander.Handle()));
   EXPECT_TRUE(IsWindow(host.Handle()));
+}
+
+// Pumps this thread's messages until the window is gone; false after 5 s.
+bool PumpUntilGone(HWND window) {
+  const ULONGLONG end = GetTickCount64() + 5000;
+  while (IsWindow(window) && GetTickCount64() < end) {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+    Sleep(1);
+  }
+  return !IsWindow(window);
+}
+
+TEST_F(NotifyWindowTest, DestroyFromAnotherThreadLeavesItToTheOwnerAndForgetsItWhenGone) {
+  const HWND window = notify.GetWindow();
+  std::thread([&] { notify.DestroyNotifyWindow(); }).join();
+  // Only the owner can destroy it: until this thread takes a message it stays, and stays known,
+  // so that nothing can lose track of a live window.
+  EXPECT_TRUE(IsWindow(window));
+  EXPECT_EQ(notify.GetWindow(), window);
+
+  EXPECT_TRUE(PumpUntilGone(window));
+  EXPECT_EQ(notify.GetWindow(), nullptr);
+}
+
+TEST_F(NotifyWindowTest, CreatingAgainFromAnotherThreadLeavesTheOldWindowToItsOwner) {
+  const HWND first = notify.GetWindow();
+  HWND second = nullptr;
+  HANDLE created = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE finish = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  std::thread other([&] {
+    notify.CreateNotifyWindow();
+    second = notify.GetWindow();
+    SetEvent(created);
+    WaitForSingleObject(finish, 10000);
+    notify.DestroyNotifyWindow();
+  });
+  ASSERT_EQ(WaitForSingleObject(created, 10000), WAIT_OBJECT_0);
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second, first);
+
+  // The old window goes at this thread's next message and must not take the new one's place.
+  EXPECT_TRUE(PumpUntilGone(first));
+  EXPECT_EQ(notify.GetWindow(), second);
+  EXPECT_TRUE(IsWindow(second));
+
+  SetEvent(finish);
+  other.join();
+  EXPECT_FALSE(IsWindow(second));
+  EXPECT_EQ(notify.GetWindow(), nullptr);
+  CloseHandle(created);
+  CloseHandle(finish);
+}
+
+TEST_F(NotifyWindowTest, NotificationToAnotherWindowOfTheClassIsIgnored) {
+  notify.SetNotifyMessage(kNotification);
+  const HWND stranger = CreateWindowExA(0, "KestroveRCWnd", "", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10,
+                                        nullptr, nullptr, g_module, nullptr);
+  ASSERT_NE(stranger, nullptr);
+  const PulseBuffer samples = EncodePulseCode(0x00004200u);
+  SendMessageA(stranger, kNotification, reinterpret_cast<WPARAM>(samples.data()), kPulseBufferBytes);
+  DestroyWindow(stranger);
+
+  EXPECT_TRUE(device.requests.empty());
+  EXPECT_KEYS(host.TakeKeys(), {});
+  EXPECT_EQ(notify.GetWindow() != nullptr, true) << "a stranger's end is not this window's";
 }
 
 TEST_F(NotifyWindowTest, CreatingAgainReplacesTheWindowWithoutOrphan) {
