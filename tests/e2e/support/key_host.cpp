@@ -79,6 +79,7 @@ LRESULT CALLBACK KeyHost::WindowProc(HWND window, UINT message, WPARAM wParam, L
     self->received_.push_back(
         {static_cast<uint8_t>(lParam & 0xFF), wParam, lParam, GetTickCount64(),
          static_cast<DWORD>(GetMessageTime())});
+    if (self->onKey_) self->onKey_(static_cast<uint8_t>(lParam & 0xFF));
     return 0;
   }
   if (self != nullptr && message == kMarkMessage) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 struct ReceivedKey {
@@ -31,6 +32,8 @@ class KeyHost {
   const std::vector<ReceivedKey>& Received() const { return received_; }
   std::vector<uint8_t> Keys() const;
   void Clear() { received_.clear(); }
+  // Called from the window procedure after each key is recorded, as a host's own handler runs.
+  void OnKey(std::function<void(uint8_t)> handler) { onKey_ = std::move(handler); }
 
   // Pumps this thread's messages until `count` keys in all have arrived or the time is up.
   bool PumpUntilKeys(size_t count, DWORD timeoutMs);
@@ -51,6 +54,7 @@ class KeyHost {
 
   HWND window_ = nullptr;
   std::vector<ReceivedKey> received_;
+  std::function<void(uint8_t)> onKey_;
   bool marked_ = false;
   size_t keysBeforeMark_ = 0;
 };

@@ -40,6 +40,11 @@ HRESULT RemoteControlDll::UnInit() {
 
 void RemoteControlDll::Unload() {
   if (started_) UnInit();
+  UnloadWithoutStop();
+}
+
+void RemoteControlDll::UnloadWithoutStop() {
+  started_ = false;
   if (module_ != nullptr) FreeLibrary(module_);
   module_ = nullptr;
   init_ = nullptr;

@@ -26,6 +26,8 @@ class RemoteControlDll {
   HRESULT UnInit();
   // UnInit if needed, then FreeLibrary; Loaded() is false afterwards.
   void Unload();
+  // FreeLibrary whatever runs, as a host that forgets UnInitRemoteControl does.
+  void UnloadWithoutStop();
 
  private:
   HMODULE module_ = nullptr;

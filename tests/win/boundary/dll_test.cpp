@@ -54,7 +54,7 @@ TEST(DllStart, WithoutReceiverDeviceFailsBeforeMakingTheDumpFilter) {
   EXPECT_TRUE(CaptureWorld::Released(dumpClass));
 }
 
-// Run first in its process: a class the library registered stays registered after FreeLibrary.
+// Run first in its process: loading and unloading alone registers no class and makes no window.
 TEST(DllFirstLoad, LoadAndUnloadMakeNoWindowClassWindowOrObject) {
   ComApartment apartment;
   DoubleLog::Clear();
