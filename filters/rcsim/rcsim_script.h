@@ -39,7 +39,7 @@
 #include "register_request.h"
 
 // The simulator's allocator buffers hold this many bytes, so no buffer is longer.
-constexpr size_t kRcSimMaxBufferBytes = 1024;
+constexpr size_t kRcSimMaxBufferBytes = 4096;
 constexpr uint32_t kRcSimMaxWaitMs = 3600000;
 
 // One register request that is made to fail.
