@@ -1,5 +1,5 @@
-// Waits for a thread of a filter to end without blocking the messages other threads send to the
-// waiting thread, so a streaming or delivery thread blocked in SendMessage to it can finish.
+// Waits for an object signalled by a filter's thread without blocking the messages other threads
+// send to the waiting thread, so a thread blocked in SendMessage to it can finish first.
 // Posted messages stay queued for the thread's own message loop.
 #ifndef QUORLIN_FILTERS_COMMON_MESSAGE_WAIT_H
 #define QUORLIN_FILTERS_COMMON_MESSAGE_WAIT_H

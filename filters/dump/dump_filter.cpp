@@ -2,14 +2,23 @@
 
 #include <new>
 
-DumpFilter::DumpFilter() : BaseFilter(kDumpFilterClsid), input_(this, &delivery_) {}
+DumpFilter::DumpFilter(SampleDelivery* delivery)
+    : BaseFilter(kDumpFilterClsid), delivery_(delivery), input_(this, delivery) {}
 
-// Ends the delivery thread before the pin and the queue go.
-DumpFilter::~DumpFilter() { delivery_.Stop(); }
+// A delivery thread still sending holds its own reference to the delivery.
+DumpFilter::~DumpFilter() {
+  delivery_->Stop();
+  delivery_->Release();
+}
 
 HRESULT DumpFilter::Create(REFIID riid, void** object) {
-  DumpFilter* filter = new (std::nothrow) DumpFilter();
-  if (filter == nullptr) return E_OUTOFMEMORY;
+  SampleDelivery* delivery = SampleDelivery::Create();
+  if (delivery == nullptr) return E_OUTOFMEMORY;
+  DumpFilter* filter = new (std::nothrow) DumpFilter(delivery);
+  if (filter == nullptr) {
+    delivery->Release();
+    return E_OUTOFMEMORY;
+  }
   const HRESULT hr = filter->QueryInterface(riid, object);
   filter->Release();
   return hr;
@@ -34,15 +43,15 @@ HRESULT DumpFilter::QueryFilterInterface(REFIID riid, void** object) {
 HRESULT DumpFilter::SetNotifyWindow(HWND window) {
   const UINT message = RegisterWindowMessageW(kDumpNotifyMessageName);
   if (message == 0) return HRESULT_FROM_WIN32(GetLastError());
-  delivery_.SetTarget(window, message);
+  delivery_->SetTarget(window, message);
   return static_cast<HRESULT>(message);
 }
 
-HRESULT DumpFilter::OnPause(FILTER_STATE from) { return from == State_Stopped ? delivery_.Start() : S_OK; }
+HRESULT DumpFilter::OnPause(FILTER_STATE from) { return from == State_Stopped ? delivery_->Start() : S_OK; }
 
 HRESULT DumpFilter::OnRun(REFERENCE_TIME) { return S_OK; }
 
 HRESULT DumpFilter::OnStop() {
-  delivery_.Stop();
+  delivery_->Stop();
   return S_OK;
 }

@@ -1,13 +1,17 @@
 // DumpFilter: the sample dump filter, class kDumpFilterClsid. A renderer with one input pin that
-// reports every sample buffer to the window given to IDumpNotify::SetNotifyWindow.
+// takes any media type and reports every sample buffer to the window given to
+// IDumpNotify::SetNotifyWindow.
 //
 // SetNotifyWindow returns the message number RegisterWindowMessage("QuorlinDumpSample"), the same
 // for every filter in the session (0xC000 to 0xFFFF). For each sample the filter sends that
-// message to the window, with wParam the address of a copy of the sample's bytes and lParam their
-// count; the copy stays readable until the window procedure returns. Samples are delivered in
-// order from the filter's own thread (SampleDelivery), accepted while paused or running and all
-// delivered before Stop returns. The window may be changed, or set to null to drop samples, at
-// any time.
+// message to the window, with wParam the address of a copy of the sample's valid bytes and lParam
+// their count, whatever it is (0, 39, 41, 4096...): the window decides what it handles. The copy
+// stays readable until the window procedure returns. Samples are delivered in order from the
+// filter's own thread (SampleDelivery) and accepted while paused or running. At most
+// kDeliveryQueueLength wait for the window; beyond that the oldest is dropped and counted, and
+// QuorlinDump.dll exports the count (dropped_samples_export.h) for a host's report. Stop drops
+// what still waits and returns at once, without waiting for the window. The window may be
+// changed, or set to null to drop samples, at any time.
 //
 // Free-threaded; see BaseFilter for locking and SampleDelivery for why teardown cannot hang.
 #ifndef QUORLIN_FILTERS_DUMP_FILTER_H
@@ -41,11 +45,10 @@ class DumpFilter final : public BaseFilter, public IDumpNotify {
   HRESULT OnStop() override;
 
  private:
-  DumpFilter();
+  explicit DumpFilter(SampleDelivery* delivery);
   ~DumpFilter() override;
 
-  // Declared before the pin, which uses it.
-  SampleDelivery delivery_;
+  SampleDelivery* delivery_;  // referenced; declared before the pin, which uses it
   DumpInputPin input_;
 };
 

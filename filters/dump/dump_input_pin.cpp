@@ -1,6 +1,5 @@
 #include "dump_input_pin.h"
 
-#include "receiver_media_type.h"
 #include "sample_delivery.h"
 
 DumpInputPin::DumpInputPin(BaseFilter* filter, SampleDelivery* delivery)
@@ -24,11 +23,6 @@ HRESULT DumpInputPin::EndFlush() {
   return S_OK;
 }
 
-HRESULT DumpInputPin::CheckMediaType(const AM_MEDIA_TYPE& type) {
-  return IsReceiverSampleMediaType(type) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
-}
+HRESULT DumpInputPin::CheckMediaType(const AM_MEDIA_TYPE&) { return S_OK; }
 
-HRESULT DumpInputPin::GetMediaType(int index, MediaType* type) {
-  if (index != 0) return VFW_S_NO_MORE_ITEMS;
-  return type->Set(ReceiverSampleMediaType());
-}
+HRESULT DumpInputPin::GetMediaType(int, MediaType*) { return VFW_S_NO_MORE_ITEMS; }

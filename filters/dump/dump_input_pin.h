@@ -1,6 +1,7 @@
-// DumpInputPin: the dump filter's one input pin. Accepts the receiver's sample type and queues a
-// copy of each sample's valid bytes (GetActualDataLength) for delivery to the notify window.
-// Receive never blocks.
+// DumpInputPin: the dump filter's one input pin. Accepts every media type and offers none, so a
+// connection takes the upstream pin's type. Queues a copy of each sample's valid bytes
+// (GetActualDataLength, whatever the count) for delivery to the notify window. Receive never
+// blocks.
 #ifndef QUORLIN_FILTERS_DUMP_INPUT_PIN_H
 #define QUORLIN_FILTERS_DUMP_INPUT_PIN_H
 

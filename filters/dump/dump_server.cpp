@@ -4,6 +4,7 @@
 #include "class_factory.h"
 #include "dump_filter.h"
 #include "module_lock.h"
+#include "sample_delivery.h"
 #include "server_registration.h"
 
 STDAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** object) {
@@ -15,3 +16,5 @@ STDAPI DllCanUnloadNow() { return ModuleCanUnloadNow(); }
 STDAPI DllRegisterServer() { return RegisterInprocServer(kDumpFilterClsid, L"Quorlin Sample Dump"); }
 
 STDAPI DllUnregisterServer() { return UnregisterInprocServer(kDumpFilterClsid); }
+
+extern "C" ULONG WINAPI QuorlinDumpDroppedSamples() { return ProcessDroppedSamples(); }

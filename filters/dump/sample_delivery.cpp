@@ -4,10 +4,13 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
-#include "message_wait.h"
+#include "module_thread.h"
 
 namespace {
+
+LONG g_droppedInProcess = 0;
 
 class ExclusiveLock {
  public:
@@ -22,9 +25,13 @@ class ExclusiveLock {
 
 }  // namespace
 
-SampleDelivery::SampleDelivery() = default;
+SampleDelivery* SampleDelivery::Create() { return new (std::nothrow) SampleDelivery(); }
 
-SampleDelivery::~SampleDelivery() { Stop(); }
+void SampleDelivery::AddRef() { InterlockedIncrement(&refs_); }
+
+void SampleDelivery::Release() {
+  if (InterlockedDecrement(&refs_) == 0) delete this;
+}
 
 void SampleDelivery::SetTarget(HWND window, UINT message) {
   ExclusiveLock hold(&lock_);
@@ -33,16 +40,23 @@ void SampleDelivery::SetTarget(HWND window, UINT message) {
 }
 
 HRESULT SampleDelivery::Start() {
-  if (thread_ != nullptr) return S_OK;
+  ThreadContext* context = new (std::nothrow) ThreadContext{this, 0};
+  if (context == nullptr) return E_OUTOFMEMORY;
   {
     ExclusiveLock hold(&lock_);
+    if (accepting_) {
+      delete context;
+      return S_OK;
+    }
     accepting_ = true;
     flushing_ = false;
-    exit_ = false;
+    context->run = run_;
   }
-  thread_ = CreateThread(nullptr, 0, &SampleDelivery::ThreadMain, this, 0, nullptr);
-  if (thread_ != nullptr) return S_OK;
-  const HRESULT hr = HRESULT_FROM_WIN32(GetLastError());
+  AddRef();
+  const HRESULT hr = StartModuleThread(&SampleDelivery::ThreadMain, context);
+  if (SUCCEEDED(hr)) return S_OK;
+  delete context;
+  Release();
   ExclusiveLock hold(&lock_);
   accepting_ = false;
   return hr;
@@ -55,24 +69,32 @@ HRESULT SampleDelivery::Queue(const BYTE* bytes, LONG length) {
   if (copy.bytes == nullptr) return E_OUTOFMEMORY;
   if (length > 0) std::memcpy(copy.bytes.get(), bytes, static_cast<size_t>(length));
   copy.length = length;
+  Copy oldest;  // freed after the lock is left
   {
     ExclusiveLock hold(&lock_);
     if (!accepting_) return VFW_E_WRONG_STATE;
     if (flushing_) return S_FALSE;
+    if (queue_.size() >= kDeliveryQueueLength) {
+      oldest = std::move(queue_.front());
+      queue_.pop_front();
+      ++dropped_;
+      InterlockedIncrement(&g_droppedInProcess);
+    }
     try {
       queue_.push_back(std::move(copy));
     } catch (const std::bad_alloc&) {
       return E_OUTOFMEMORY;
     }
   }
-  WakeConditionVariable(&changed_);
+  WakeAllConditionVariable(&changed_);
   return S_OK;
 }
 
 void SampleDelivery::BeginFlush() {
+  std::deque<Copy> dropped;
   ExclusiveLock hold(&lock_);
   flushing_ = true;
-  queue_.clear();
+  dropped.swap(queue_);
 }
 
 void SampleDelivery::EndFlush() {
@@ -81,32 +103,43 @@ void SampleDelivery::EndFlush() {
 }
 
 void SampleDelivery::Stop() {
-  if (thread_ == nullptr) return;
+  std::deque<Copy> dropped;  // freed after the lock is left
   {
     ExclusiveLock hold(&lock_);
+    if (!accepting_) return;
     accepting_ = false;
-    exit_ = true;
+    ++run_;
+    dropped.swap(queue_);
   }
-  WakeConditionVariable(&changed_);
-  WaitDispatchingSentMessages(thread_);
-  CloseHandle(thread_);
-  thread_ = nullptr;
+  WakeAllConditionVariable(&changed_);
 }
 
-DWORD WINAPI SampleDelivery::ThreadMain(void* self) {
-  static_cast<SampleDelivery*>(self)->DeliverUntilStopped();
+ULONG SampleDelivery::Dropped() const {
+  AcquireSRWLockShared(&lock_);
+  const ULONG dropped = dropped_;
+  ReleaseSRWLockShared(&lock_);
+  return dropped;
+}
+
+ULONG ProcessDroppedSamples() { return static_cast<ULONG>(InterlockedCompareExchange(&g_droppedInProcess, 0, 0)); }
+
+DWORD WINAPI SampleDelivery::ThreadMain(void* parameter) {
+  const ThreadContext context = *static_cast<ThreadContext*>(parameter);
+  delete static_cast<ThreadContext*>(parameter);
+  context.delivery->DeliverUntilStopped(context.run);
+  context.delivery->Release();
   return 0;
 }
 
-void SampleDelivery::DeliverUntilStopped() {
+void SampleDelivery::DeliverUntilStopped(unsigned run) {
   for (;;) {
     Copy copy;
     HWND window;
     UINT message;
     {
       ExclusiveLock hold(&lock_);
-      while (queue_.empty() && !exit_) SleepConditionVariableSRW(&changed_, &lock_, INFINITE, 0);
-      if (queue_.empty()) return;
+      while (queue_.empty() && run_ == run) SleepConditionVariableSRW(&changed_, &lock_, INFINITE, 0);
+      if (run_ != run) return;
       copy = std::move(queue_.front());
       queue_.pop_front();
       window = window_;

@@ -9,30 +9,13 @@
 
 #include "graph/filter_contracts.h"
 #include "message_wait.h"
+#include "module_thread.h"
 #include "rcsim_player.h"
+#include "rcsim_script_source.h"
 
 using Microsoft::WRL::ComPtr;
 
 namespace {
-
-// Three keys of a remote with address 0x00, a second apart.
-constexpr char kBuiltInScript[] =
-    "code 0x00FF0CF3  # key 0x0C\n"
-    "wait 1000\n"
-    "code 0x00FF18E7  # key 0x18\n"
-    "wait 1000\n"
-    "code 0x00FF5EA1  # key 0x5E\n";
-constexpr char kBuiltInScriptName[] = "built-in script";
-
-RcSimScript LoadScript() {
-  const DWORD length = GetEnvironmentVariableA(kRcSimScriptVariable, nullptr, 0);
-  if (length == 0) return ParseRcSimScript(kBuiltInScript, kBuiltInScriptName);
-  std::string path(length, '\0');
-  const DWORD written = GetEnvironmentVariableA(kRcSimScriptVariable, path.data(), length);
-  if (written == 0 || written >= length) return ParseRcSimScript(kBuiltInScript, kBuiltInScriptName);
-  path.resize(written);
-  return LoadRcSimScript(path);
-}
 
 void ReportScriptError(const std::string& error) {
   const std::string line = "QuorlinRcSim: " + error + "\n";
@@ -96,6 +79,56 @@ class PinSink final : public RcSimSink {
 
 }  // namespace
 
+// One streaming thread's claim on the filter, shared by the filter and the thread. The thread
+// plays only if it claims the stream before the filter gives it up, and sets `done` once it no
+// longer touches the filter. A thread not yet started when the stream ends (it may wait for the
+// loader lock to start) finds the stream given up and leaves without touching the filter.
+class RcSimFilter::StreamClaim {
+ public:
+  static StreamClaim* Create(RcSimFilter* filter) {
+    StreamClaim* claim = new (std::nothrow) StreamClaim(filter);
+    if (claim != nullptr && claim->done_ == nullptr) {
+      claim->Release();
+      return nullptr;
+    }
+    return claim;
+  }
+
+  void AddRef() { InterlockedIncrement(&refs_); }
+  void Release() {
+    if (InterlockedDecrement(&refs_) == 0) delete this;
+  }
+
+  // The thread's side: the filter to play for, or null when the stream was given up.
+  RcSimFilter* Claim() {
+    return InterlockedCompareExchange(&state_, kPlaying, kUnclaimed) == kUnclaimed ? filter_ : nullptr;
+  }
+  void Done() { SetEvent(done_); }
+
+  // The filter's side: returns once no thread touches the filter any more.
+  void GiveUp() {
+    if (InterlockedCompareExchange(&state_, kGivenUp, kUnclaimed) == kUnclaimed) return;
+    // A downstream filter may be sending to this thread's windows from the streaming thread.
+    WaitDispatchingSentMessages(done_);
+  }
+
+ private:
+  static constexpr LONG kUnclaimed = 0;
+  static constexpr LONG kPlaying = 1;
+  static constexpr LONG kGivenUp = 2;
+
+  explicit StreamClaim(RcSimFilter* filter)
+      : filter_(filter), done_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+  ~StreamClaim() {
+    if (done_ != nullptr) CloseHandle(done_);
+  }
+
+  LONG refs_ = 1;
+  LONG state_ = kUnclaimed;
+  RcSimFilter* const filter_;
+  const HANDLE done_;
+};
+
 RcSimFilter::RcSimFilter() : BaseFilter(kRcSimFilterClsid), output_(this) {}
 
 RcSimFilter::~RcSimFilter() { EndStream(); }
@@ -151,15 +184,24 @@ HRESULT RcSimFilter::OnPause(FILTER_STATE from) {
     return S_OK;
   }
   device_.Reset();
-  RcSimScript script = LoadScript();
+  RcSimScript script = LoadConfiguredScript();
   scriptFailed_ = !script.ok;
   if (scriptFailed_) {
     ReportScriptError(script.error);
     return S_OK;
   }
   script_ = std::move(script);
-  thread_ = CreateThread(nullptr, 0, &RcSimFilter::StreamThread, this, 0, nullptr);
-  return thread_ != nullptr ? S_OK : HRESULT_FROM_WIN32(GetLastError());
+  StreamClaim* claim = StreamClaim::Create(this);
+  if (claim == nullptr) return E_OUTOFMEMORY;
+  claim->AddRef();
+  const HRESULT hr = StartModuleThread(&RcSimFilter::StreamThread, claim);
+  if (FAILED(hr)) {
+    claim->Release();
+    claim->Release();
+    return hr;
+  }
+  stream_ = claim;
+  return S_OK;
 }
 
 HRESULT RcSimFilter::OnRun(REFERENCE_TIME) {
@@ -174,19 +216,23 @@ HRESULT RcSimFilter::OnStop() {
 }
 
 void RcSimFilter::EndStream() {
-  if (thread_ == nullptr) return;
+  if (stream_ == nullptr) return;
   device_.RequestStop();
-  // A downstream filter may be sending to this thread's windows from the streaming thread.
-  WaitDispatchingSentMessages(thread_);
-  CloseHandle(thread_);
-  thread_ = nullptr;
+  stream_->GiveUp();
+  stream_->Release();
+  stream_ = nullptr;
 }
 
-DWORD WINAPI RcSimFilter::StreamThread(void* self) {
-  RcSimFilter* filter = static_cast<RcSimFilter*>(self);
+DWORD WINAPI RcSimFilter::StreamThread(void* start) {
+  StreamClaim* claim = static_cast<StreamClaim*>(start);
+  // COM is set up and torn down outside the claim: neither is waited for.
   const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-  PinSink sink(filter->output_);
-  PlayRcSimScript(filter->script_, filter->device_, sink);
+  if (RcSimFilter* filter = claim->Claim()) {
+    PinSink sink(filter->output_);
+    PlayRcSimScript(filter->script_, filter->device_, sink);
+    claim->Done();
+  }
+  claim->Release();
   if (SUCCEEDED(com)) CoUninitialize();
   return 0;
 }

@@ -4,7 +4,8 @@
 // buffer (ReceiverModel).
 //
 // The script is read as the filter leaves the stopped state, from the file that the environment
-// variable QUORLIN_RCSIM_SCRIPT names, else the built-in demo script is used. A script error is
+// variable QUORLIN_RCSIM_SCRIPT names, else the built-in demo script is used
+// (rcsim_script_source.h); its `type` directive is read as the output pin connects. A script error is
 // written to stderr and the debugger output, nothing of the script runs, and Run fails with
 // kRcSimScriptError until the filter is stopped. Pause succeeds even so: Wine's graph manager
 // does not stop the filters it paused before one failed to pause, and then cannot remove them.
@@ -18,10 +19,12 @@
 //   E_INVALIDARG                                     a register other than 0xE0 (selector 1), 0x2C (selector 0)
 //   HRESULT_FROM_WIN32(ERROR_GEN_FAILURE)            a failure the script injected
 //
-// Threads: the streaming thread runs from Pause to Stop and blocks on the device's condition
-// variable, never spinning; Stop ends it at once, whatever it waits for. Register requests are
-// served on the caller's thread under the device's own lock, never the filter lock, so they
-// never wait for a state change or for the stream.
+// Threads: the streaming thread plays from Pause to Stop and blocks on the device's condition
+// variable, never spinning; Stop ends its play at once, whatever it waits for, and waits only for
+// the buffer it is delivering, never for the thread itself to end, which leaves by itself holding
+// the DLL loaded (module_thread.h). So the filter may be stopped under the loader lock. Register
+// requests are served on the caller's thread under the device's own lock, never the filter lock,
+// so they never wait for a state change or for the stream.
 #ifndef QUORLIN_FILTERS_RCSIM_FILTER_H
 #define QUORLIN_FILTERS_RCSIM_FILTER_H
 
@@ -60,14 +63,16 @@ class RcSimFilter final : public BaseFilter, public IKsPropertySet {
   RcSimFilter();
   ~RcSimFilter() override;
 
-  static DWORD WINAPI StreamThread(void* self);
+  class StreamClaim;
+
+  static DWORD WINAPI StreamThread(void* start);
   void EndStream();
 
   RcSimOutputPin output_;
   ReceiverDevice device_;
   RcSimScript script_;       // read by the streaming thread while it runs
   bool scriptFailed_ = false;  // under the filter lock
-  HANDLE thread_ = nullptr;  // under the filter lock
+  StreamClaim* stream_ = nullptr;  // referenced; under the filter lock
 };
 
 #endif

@@ -2,25 +2,35 @@
 
 #include <algorithm>
 
+#include "rcsim_media_type.h"
 #include "rcsim_script.h"
-#include "receiver_media_type.h"
+#include "rcsim_script_source.h"
 
 namespace {
 
 // One buffer at a time is in flight downstream; the spares keep the stream from waiting.
 constexpr long kBufferCount = 4;
 
+// The type the script names; a bad script is reported when the graph starts, so the default here.
+HRESULT OfferedType(MediaType* type) {
+  const RcSimScript script = LoadConfiguredScript();
+  return MakeRcSimMediaType(script.ok ? script.mediaType : RcSimMediaType::kReceiver, type);
+}
+
 }  // namespace
 
 RcSimOutputPin::RcSimOutputPin(BaseFilter* filter) : OutputPin(filter, L"Output") {}
 
 HRESULT RcSimOutputPin::CheckMediaType(const AM_MEDIA_TYPE& type) {
-  return IsReceiverSampleMediaType(type) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+  MediaType offered;
+  const HRESULT hr = OfferedType(&offered);
+  if (FAILED(hr)) return hr;
+  return MediaTypeMatches(offered.Get(), type) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
 HRESULT RcSimOutputPin::GetMediaType(int index, MediaType* type) {
   if (index != 0) return VFW_S_NO_MORE_ITEMS;
-  return type->Set(ReceiverSampleMediaType());
+  return OfferedType(type);
 }
 
 void RcSimOutputPin::GetAllocatorRequest(ALLOCATOR_PROPERTIES* request) {

@@ -1,4 +1,5 @@
-// RcSimOutputPin: the receiver simulator's one output pin. Offers the receiver's sample type and
+// RcSimOutputPin: the receiver simulator's one output pin. Offers the type the script names
+// (rcsim_script_source.h; the receiver's sample type by default), read as it connects, and
 // asks for allocator buffers of kRcSimMaxBufferBytes, so every script buffer fits.
 #ifndef QUORLIN_FILTERS_RCSIM_OUTPUT_PIN_H
 #define QUORLIN_FILTERS_RCSIM_OUTPUT_PIN_H

@@ -88,6 +88,7 @@ class ScriptParser {
       script.error = std::move(error_);
     } else {
       script.events = std::move(events_);
+      script.mediaType = mediaType_;
     }
     return script;
   }
@@ -111,9 +112,11 @@ class ScriptParser {
       ParseFail(args, lineNumber);
     } else if (directive == "arm") {
       ParseArm(args, lineNumber);
+    } else if (directive == "type") {
+      ParseType(args, lineNumber);
     } else {
       Fail(lineNumber, "unknown directive " + Quoted(directive) +
-                           "; expected code, raw, wait, length, fail or arm");
+                           "; expected code, raw, wait, length, fail, arm or type");
     }
   }
 
@@ -193,6 +196,27 @@ class ScriptParser {
     events_.push_back(std::move(event));
   }
 
+  void ParseType(const std::vector<std::string_view>& args, unsigned lineNumber) {
+    static constexpr struct {
+      std::string_view name;
+      RcSimMediaType type;
+    } kTypes[] = {{"receiver", RcSimMediaType::kReceiver},
+                  {"stream", RcSimMediaType::kStream},
+                  {"variable", RcSimMediaType::kVariable},
+                  {"wave", RcSimMediaType::kWave}};
+    if (typeLine_ != 0) return Fail(lineNumber, "type is already set, on line " + std::to_string(typeLine_));
+    if (args.size() == 1) {
+      for (const auto& known : kTypes) {
+        if (args[0] == known.name) {
+          mediaType_ = known.type;
+          typeLine_ = lineNumber;
+          return;
+        }
+      }
+    }
+    Fail(lineNumber, "type needs one of receiver, stream, variable or wave");
+  }
+
   void AddBuffer(std::vector<uint8_t> bytes) {
     if (pendingLength_) bytes.resize(*pendingLength_, 0);
     pendingLength_.reset();
@@ -215,6 +239,8 @@ class ScriptParser {
   unsigned pendingLengthLine_ = 0;
   std::vector<RcSimFault> pendingFaults_;
   unsigned pendingFaultLine_ = 0;
+  RcSimMediaType mediaType_ = RcSimMediaType::kReceiver;
+  unsigned typeLine_ = 0;
   bool failed_ = false;
   std::string error_;
 };

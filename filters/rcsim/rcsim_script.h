@@ -14,6 +14,14 @@
 //                     more request of its kind
 //   arm               the receiver re-arms itself at once, as after a reset, so a script goes on
 //                     after a fault that left it disarmed
+//   type stream       the media type the output pin offers, once per script, anywhere in it:
+//                     receiver  the project's receiver samples, 40-byte samples, no format (the
+//                               default)
+//                     stream    MEDIATYPE_Stream, MEDIASUBTYPE_None, 40-byte samples, no format
+//                     variable  MEDIATYPE_Stream, MEDIASUBTYPE_None, variable sample size
+//                     wave      MEDIATYPE_Audio, MEDIASUBTYPE_PCM, with a WAVEFORMATEX format
+//                               block (8000 Hz, 8 bits, mono)
+//                     The pin reads it as it connects, the buffers as the graph starts.
 //
 // The simulated receiver disarms itself as it sends each buffer and sends a buffer only while
 // armed, so a buffer waits until the previous one's re-arm is done; wait, arm and the directives
@@ -31,7 +39,7 @@
 #include "register_request.h"
 
 // The simulator's allocator buffers hold this many bytes, so no buffer is longer.
-constexpr size_t kRcSimMaxBufferBytes = 1024;
+constexpr size_t kRcSimMaxBufferBytes = 4096;
 constexpr uint32_t kRcSimMaxWaitMs = 3600000;
 
 // One register request that is made to fail.
@@ -51,9 +59,12 @@ struct RcSimEvent {
   std::vector<RcSimFault> faults;
 };
 
+enum class RcSimMediaType { kReceiver, kStream, kVariable, kWave };
+
 struct RcSimScript {
   bool ok = false;
   std::vector<RcSimEvent> events;
+  RcSimMediaType mediaType = RcSimMediaType::kReceiver;
   // When !ok: "FILE:LINE: what is wrong", naming the first bad line. Nothing of the script runs.
   std::string error;
 };

@@ -17,13 +17,15 @@ std::vector<uint8_t> Resized(std::vector<uint8_t> bytes, size_t length) {
   return bytes;
 }
 
-// `count` one-byte-index buffers of two bytes, each followed by `arm`, so none waits for a re-arm.
-std::string FloodScript(unsigned count) {
+// `count` buffers of two bytes holding their index, each followed by `arm`, so none waits for a
+// re-arm, and by a wait of `gapMs` when not 0.
+std::string FloodScript(unsigned count, unsigned gapMs = 0) {
   std::string text;
-  char line[32];
+  char line[48];
   for (unsigned i = 0; i < count; ++i) {
     std::snprintf(line, sizeof(line), "raw %04X\narm\n", i);
     text += line;
+    if (gapMs != 0) text += "wait " + std::to_string(gapMs) + "\n";
   }
   return text;
 }
@@ -36,6 +38,20 @@ std::vector<uint8_t> FloodBuffer(unsigned index) {
 ::testing::AssertionResult IsFloodPrefix(const std::vector<std::vector<uint8_t>>& samples) {
   for (unsigned i = 0; i < samples.size(); ++i) {
     if (samples[i] != FloodBuffer(i)) return ::testing::AssertionFailure() << "sample " << i << " out of order";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Whether the samples are flood buffers in the order sent, the first one first: a window that
+// falls behind loses buffers from the middle, never the order.
+::testing::AssertionResult IsFloodInOrder(const std::vector<std::vector<uint8_t>>& samples) {
+  int previous = -1;
+  for (size_t i = 0; i < samples.size(); ++i) {
+    const int index = samples[i].size() == 2 ? samples[i][0] << 8 | samples[i][1] : -1;
+    if (index <= previous || (i == 0 && index != 0)) {
+      return ::testing::AssertionFailure() << "sample " << i << " out of order";
+    }
+    previous = index;
   }
   return ::testing::AssertionSuccess();
 }
@@ -295,9 +311,9 @@ TEST_F(FilterGraphTest, RunAfterStopPlaysTheScriptAgain) {
   EXPECT_EQ(window_.Samples()[3], EncodedCode(0x2));
 }
 
-TEST_F(FilterGraphTest, ManyBuffersArriveInOrderWithNoneLost) {
-  constexpr unsigned kCount = 300;
-  ScriptFile script(FloodScript(kCount));
+TEST_F(FilterGraphTest, AWindowThatKeepsUpGetsEveryBufferInOrder) {
+  constexpr unsigned kCount = 200;
+  ScriptFile script(FloodScript(kCount, 5));
   BuildGraph();
   Run();
   ASSERT_TRUE(WaitForSamples(kCount));
@@ -307,15 +323,16 @@ TEST_F(FilterGraphTest, ManyBuffersArriveInOrderWithNoneLost) {
 }
 
 // The delivery thread is blocked in SendMessage to this thread, which does not pump, when the
-// graph stops here; Stop must dispatch the buffer, not wait for the thread forever.
-TEST_F(FilterGraphTest, StopOnTheWindowThreadDeliversTheWaitingBuffer) {
+// graph stops here; Stop must not wait for it, and the buffer arrives when this thread pumps.
+TEST_F(FilterGraphTest, StopOnTheWindowThreadLeavesTheBufferBeingSentToThePump) {
   ScriptFile script("code 0x1\n");
   BuildGraph();
   Run();
-  Sleep(300);
+  ASSERT_TRUE(AwaitSentMessage(kDueMs));
   EXPECT_TRUE(window_.Samples().empty());
   ASSERT_EQ(control_->Stop(), S_OK);
-  ASSERT_EQ(window_.Samples().size(), 1u) << "delivered during Stop";
+  PumpFor(kQuietMs);
+  ASSERT_EQ(window_.Samples().size(), 1u);
   EXPECT_EQ(window_.Samples()[0], EncodedCode(0x1));
 }
 
@@ -328,8 +345,8 @@ TEST_F(FilterGraphTest, ReleasingTheRunningGraphWhileBuffersStreamReturns) {
   ReleaseGraph();
   const size_t delivered = window_.Samples().size();
   PumpFor(kQuietMs);
-  EXPECT_EQ(window_.Samples().size(), delivered) << "nothing after the graph is gone";
-  EXPECT_TRUE(IsFloodPrefix(window_.Samples()));
+  EXPECT_LE(window_.Samples().size(), delivered + 1) << "nothing but the buffer being sent, after the graph is gone";
+  EXPECT_TRUE(IsFloodInOrder(window_.Samples()));
 }
 
 // The graph stops the dump filter first; a source stopped before its renderer must not hang either.
@@ -343,8 +360,8 @@ TEST_F(FilterGraphTest, StoppingTheReceiverBeforeTheDumpWhileStreamingReturns) {
   ASSERT_EQ(dump_->Stop(), S_OK);
   const size_t delivered = window_.Samples().size();
   PumpFor(kQuietMs);
-  EXPECT_EQ(window_.Samples().size(), delivered);
-  EXPECT_TRUE(IsFloodPrefix(window_.Samples()));
+  EXPECT_LE(window_.Samples().size(), delivered + 1) << "nothing but the buffer being sent, after the stop";
+  EXPECT_TRUE(IsFloodInOrder(window_.Samples()));
   ASSERT_EQ(control_->Stop(), S_OK);
 }
 

@@ -109,6 +109,15 @@ void PumpFor(DWORD milliseconds) {
   PumpUntil([] { return false; }, milliseconds);
 }
 
+bool AwaitSentMessage(DWORD timeoutMs) {
+  const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+  for (;;) {
+    if ((HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) != 0) return true;
+    if (GetTickCount64() >= deadline) return false;
+    Sleep(2);
+  }
+}
+
 ScriptFile::ScriptFile(const std::string& text) {
   static std::atomic<unsigned> serial{0};
   char folder[MAX_PATH];

@@ -73,6 +73,9 @@ void ReArmReceiver(IKsPropertySet* receiver, std::vector<RecordedRequest>* reque
 bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs);
 // Dispatches this thread's messages for `milliseconds`.
 void PumpFor(DWORD milliseconds);
+// Waits, dispatching nothing, until another thread's SendMessage to this thread's windows is
+// pending, or `timeoutMs` pass; whether one is.
+bool AwaitSentMessage(DWORD timeoutMs);
 
 // A script file in the temporary folder, named to the simulator through QUORLIN_RCSIM_SCRIPT for
 // the object's lifetime.

@@ -128,9 +128,9 @@ INSTANTIATE_TEST_SUITE_P(
     Table, BadScriptTest,
     testing::Values(
         BadCase{"UnknownDirective", "code 0x1\n\ncod 0x1",
-                "C:\\scripts\\keys.rcsim:3: unknown directive 'cod'; expected code, raw, wait, length, fail or arm"},
+                "C:\\scripts\\keys.rcsim:3: unknown directive 'cod'; expected code, raw, wait, length, fail, arm or type"},
         BadCase{"DirectiveIsCaseSensitive", "Code 0x1",
-                "C:\\scripts\\keys.rcsim:1: unknown directive 'Code'; expected code, raw, wait, length, fail or arm"},
+                "C:\\scripts\\keys.rcsim:1: unknown directive 'Code'; expected code, raw, wait, length, fail, arm or type"},
         BadCase{"FirstBadLineOnly", "wait\nfoo",
                 "C:\\scripts\\keys.rcsim:1: wait needs a time in milliseconds"},
         BadCase{"CodeMissing", "code", "C:\\scripts\\keys.rcsim:1: code needs a value such as 0xA55A3CC3"},
@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"RawNotHex", "raw 00ZZ", "C:\\scripts\\keys.rcsim:1: raw bytes '00ZZ' are not hex digits"},
         BadCase{"RawPrefixed", "raw 0x00", "C:\\scripts\\keys.rcsim:1: raw bytes '0x00' are not hex digits"},
         BadCase{"RawTooLong", "raw " + std::string(2 * kRcSimMaxBufferBytes + 2, '0'),
-                "C:\\scripts\\keys.rcsim:1: raw buffer is longer than 1024 bytes"},
+                "C:\\scripts\\keys.rcsim:1: raw buffer is longer than 4096 bytes"},
         BadCase{"WaitNotNumber", "wait soon",
                 "C:\\scripts\\keys.rcsim:1: wait time 'soon' is not a whole number of milliseconds"},
         BadCase{"WaitNegative", "wait -5", "C:\\scripts\\keys.rcsim:1: wait time '-5' is not a whole number of milliseconds"},
@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"LengthMissing", "length\nraw", "C:\\scripts\\keys.rcsim:1: length needs a byte count"},
         BadCase{"LengthNotNumber", "length 0x28\nraw",
                 "C:\\scripts\\keys.rcsim:1: length '0x28' is not a whole number of bytes"},
-        BadCase{"LengthTooLong", "length 1025\nraw", "C:\\scripts\\keys.rcsim:1: length 1025 is over 1024 bytes"},
+        BadCase{"LengthTooLong", "length 4097\nraw", "C:\\scripts\\keys.rcsim:1: length 4097 is over 4096 bytes"},
         BadCase{"LengthTwice", "length 39\n# again\nlength 41\nraw",
                 "C:\\scripts\\keys.rcsim:3: length is already set for the next buffer, on line 1"},
         BadCase{"LengthWithoutBuffer", "code 0x1\nlength 39\nwait 5",
@@ -179,10 +179,40 @@ INSTANTIATE_TEST_SUITE_P(
                 "C:\\scripts\\keys.rcsim:1: fail register '224' is not 0xE0 or 0x2C"},
         BadCase{"FailWithoutBuffer", "raw\nfail get 0xE0\nfail set 0xE0\narm",
                 "C:\\scripts\\keys.rcsim:2: fail has no buffer after it"},
+        BadCase{"TypeMissing", "type", "C:\\scripts\\keys.rcsim:1: type needs one of receiver, stream, variable or wave"},
+        BadCase{"TypeUnknown", "type audio", "C:\\scripts\\keys.rcsim:1: type needs one of receiver, stream, variable or wave"},
+        BadCase{"TypeTwoNames", "type stream wave",
+                "C:\\scripts\\keys.rcsim:1: type needs one of receiver, stream, variable or wave"},
+        BadCase{"TypeTwice", "type stream\ncode 0x1\ntype stream",
+                "C:\\scripts\\keys.rcsim:3: type is already set, on line 1"},
         BadCase{"ArmWithArgument", "arm now", "C:\\scripts\\keys.rcsim:1: arm takes nothing; 'now' is one too many"},
         BadCase{"CarriageReturnOnlyLineEndsAreOneLine", "code 0x1\rcode 0x2",
                 "C:\\scripts\\keys.rcsim:1: code takes one value; 'code' is one too many"}),
     [](const testing::TestParamInfo<BadCase>& param) { return param.param.name; });
+
+struct TypeCase {
+  const char* name;
+  std::string text;
+  RcSimMediaType type;
+};
+
+class ScriptTypeTest : public testing::TestWithParam<TypeCase> {};
+
+TEST_P(ScriptTypeTest, NamesTheOfferedTypeAnywhereInTheScript) {
+  const RcSimScript script = ParseRcSimScript(GetParam().text, "keys.rcsim");
+  ASSERT_TRUE(script.ok) << script.error;
+  EXPECT_EQ(script.mediaType, GetParam().type);
+  EXPECT_EQ(script.events.size(), 2u) << "type is no event";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ScriptTypeTest,
+    testing::Values(TypeCase{"ReceiverByDefault", "code 0x1\nwait 5", RcSimMediaType::kReceiver},
+                    TypeCase{"Receiver", "type receiver\ncode 0x1\nwait 5", RcSimMediaType::kReceiver},
+                    TypeCase{"Stream", "type stream # no format\ncode 0x1\nwait 5", RcSimMediaType::kStream},
+                    TypeCase{"VariableAfterTheEvents", "code 0x1\nwait 5\ntype variable", RcSimMediaType::kVariable},
+                    TypeCase{"WaveBetweenTheEvents", "code 0x1\n\ttype wave\nwait 5", RcSimMediaType::kWave}),
+    [](const testing::TestParamInfo<TypeCase>& param) { return param.param.name; });
 
 TEST(RcSimScript, CodeBufferDecodesToItsCode) {
   const RcSimScript script = ParseRcSimScript("code 0xA55A3CC3", "keys.rcsim");
@@ -195,7 +225,7 @@ TEST(RcSimScript, CodeBufferDecodesToItsCode) {
 
 TEST(RcSimScript, ErrorNamesTheFileAsGiven) {
   const RcSimScript script = ParseRcSimScript("bad", "");
-  EXPECT_EQ(script.error, ":1: unknown directive 'bad'; expected code, raw, wait, length, fail or arm");
+  EXPECT_EQ(script.error, ":1: unknown directive 'bad'; expected code, raw, wait, length, fail, arm or type");
 }
 
 class ScriptFileTest : public testing::Test {

@@ -1,6 +1,6 @@
-// The media type of the receiver simulator's sample stream, which the dump filter accepts: sample
-// buffers (MEDIATYPE_Stream) of the project's subtype "receiver pulse samples", without a
-// format block, nominally kPulseBufferBytes a sample. Connect pairs the two pins directly.
+// The media type the receiver simulator offers unless its script names another: sample buffers
+// (MEDIATYPE_Stream) of the project's subtype "receiver pulse samples", without a format block,
+// nominally kReceiverSampleBytes a sample. The dump filter takes it as it takes any type.
 #ifndef QUORLIN_FILTERS_COMMON_RECEIVER_MEDIA_TYPE_H
 #define QUORLIN_FILTERS_COMMON_RECEIVER_MEDIA_TYPE_H
 
