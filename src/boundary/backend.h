@@ -86,6 +86,11 @@ class PciRemoteControl : public RemoteControlReader {
   // Makes the NotifyWindow forget the receiver, then removes both filters and releases every
   // graph reference. Always S_OK; nothing happens to a graph that is not held.
   HRESULT TeardownGraph();
+  // For an unload while started, under the loader lock: makes the NotifyWindow forget the
+  // receiver and lets go of every graph reference without releasing it. The graph manager's last
+  // release stops the graph and waits for a thread of the manager's own, which cannot run until
+  // the loader lock is free; the graph is left to the process instead.
+  void AbandonGraph();
 
  private:
   Microsoft::WRL::ComPtr<IGraphBuilder> graph_;

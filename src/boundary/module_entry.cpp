@@ -18,10 +18,11 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) 
       // The process is ending: the graph's modules may already be unloaded, and the system
       // reclaims everything anyway. Only FreeLibrary destroys the back-end.
       if (reserved != nullptr) break;
+      // A host that unloads without UnInitRemoteControl: no graph is released under the loader
+      // lock, and no window keeps a procedure that goes with this module.
+      if (g_backend != nullptr) g_backend->AbandonGraph();
       delete g_backend;
       g_backend = nullptr;
-      // A host that unloads without UnInitRemoteControl must not keep a window whose procedure
-      // goes with this module.
       NotifyWindow::RetireWindows();
       break;
     default:

@@ -16,3 +16,11 @@ HRESULT PciRemoteControl::TeardownGraph() {
   graph_.Reset();
   return S_OK;
 }
+
+void PciRemoteControl::AbandonGraph() {
+  notifyWindow_.ForgetReceiver();
+  notify_.Detach();
+  receiver_.Detach();
+  dump_.Detach();
+  graph_.Detach();
+}

@@ -1,5 +1,5 @@
-// What QuorlinPCIRC.dll releases when its host goes without UnInitRemoteControl: nothing when
-// the process ends, everything when the library is unloaded. Runs dll_exit_host in a process of
+// What QuorlinPCIRC.dll releases when its host goes without UnInitRemoteControl: nothing of the
+// graph, whether the process ends or the library is unloaded. Runs dll_exit_host in a process of
 // its own and reads what the doubles received.
 #include <gtest/gtest.h>
 
@@ -78,23 +78,28 @@ bool FromTheGraph(const std::string& line) {
   return line.rfind("host:", 0) != 0 && line.find("Class:") == std::string::npos;
 }
 
-TEST(DllDetach, AtProcessExitReleasesNothing) {
-  const HostRun run = RunExitHost("exit");
+struct Departure {
+  const char* mode;
+  const char* marker;
+};
+
+class DllDetach : public testing::TestWithParam<Departure> {};
+
+// At process exit the graph's modules may be gone; at an unload the graph manager's last release
+// would wait, under the loader lock, for a thread of its own. Either way the library releases
+// nothing it was handed.
+TEST_P(DllDetach, ReleasesNothingOfTheGraph) {
+  const HostRun run = RunExitHost(GetParam().mode);
   EXPECT_EQ(0u, run.exitCode);
   EXPECT_NE(run.lines.end(), std::find(run.lines.begin(), run.lines.end(), "host: started 0x00000000"));
-  for (const std::string& line : After(run, "host: exiting")) {
+  for (const std::string& line : After(run, GetParam().marker)) {
     EXPECT_FALSE(FromTheGraph(line)) << line;
   }
 }
 
-TEST(DllDetach, OnUnloadReleasesTheGraph) {
-  const HostRun run = RunExitHost("unload");
-  EXPECT_EQ(0u, run.exitCode);
-  EXPECT_NE(run.lines.end(), std::find(run.lines.begin(), run.lines.end(), "host: started 0x00000000"));
-  const std::vector<std::string> during = After(run, "host: unloading");
-  for (const char* freed : {"dump: freed", "receiver: freed", "graph: freed"}) {
-    EXPECT_NE(during.end(), std::find(during.begin(), during.end(), freed)) << freed;
-  }
-}
+INSTANTIATE_TEST_SUITE_P(Host, DllDetach,
+                         testing::Values(Departure{"exit", "host: exiting"},
+                                         Departure{"unload", "host: unloading"}),
+                         [](const testing::TestParamInfo<Departure>& p) { return std::string(p.param.mode); });
 
 }  // namespace

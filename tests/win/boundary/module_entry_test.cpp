@@ -137,21 +137,40 @@ TEST_F(ModuleEntryTest, UnInitCleansUpAfterAFailedInit) {
   EXPECT_EQ(std::vector<HWND>{}, NotifyWindowsOfThread());
 }
 
-TEST_F(ModuleEntryTest, DetachOnUnloadDestroysTheBackEndAndReleasesTheGraph) {
+// Unloaded while started: the graph manager's last release would wait, under the loader lock,
+// for a thread of its own, so nothing of the graph is released; the window and its class go.
+TEST_F(ModuleEntryTest, DetachOnUnloadAbandonsTheGraphAndRetiresTheWindow) {
   Attach();
   ASSERT_EQ(S_OK, InitRemoteControl(host.Get(), 0));
   const HWND window = g_backend->GetNotifyWindow().GetWindow();
+  const auto counts = Counts();
+  DoubleLog::Clear();
 
   EXPECT_TRUE(DllMain(module, DLL_PROCESS_DETACH, nullptr));
   EXPECT_EQ(nullptr, g_backend);
   EXPECT_EQ(nullptr, g_notifyWindow);
-  EXPECT_TRUE(world.AllReleased());
-  // The window's procedure goes with the module: a window of this thread goes with it, and so
-  // does the class.
+  EXPECT_EQ(counts, Counts());
+  EXPECT_TRUE(DoubleLog::Events().empty());
   EXPECT_FALSE(IsWindow(window));
   WNDCLASSEXA windowClass = {};
   windowClass.cbSize = sizeof(windowClass);
   EXPECT_FALSE(GetClassInfoExA(module, "KestroveRCWnd", &windowClass));
+
+  // What the process would keep: the back-end's references to the graph, both filters and the
+  // notification interface.
+  static_cast<IGraphBuilder*>(&world.Graph())->Release();
+  static_cast<IBaseFilter*>(&world.receiver)->Release();
+  static_cast<IBaseFilter*>(&world.Dump())->Release();
+  static_cast<IDumpNotify*>(&world.Dump())->Release();
+}
+
+TEST_F(ModuleEntryTest, DetachOnUnloadAfterUnInitHasNothingLeft) {
+  Attach();
+  ASSERT_EQ(S_OK, InitRemoteControl(host.Get(), 0));
+  ASSERT_EQ(S_OK, UnInitRemoteControl());
+  EXPECT_TRUE(DllMain(module, DLL_PROCESS_DETACH, nullptr));
+  EXPECT_EQ(nullptr, g_backend);
+  EXPECT_TRUE(world.AllReleased());
 }
 
 TEST_F(ModuleEntryTest, DetachOnUnloadLeavesAWindowOfAnotherThreadInert) {
