@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console_stop.h"
+#include "dump_drops.h"
 #include "exit_status.h"
 #include "key_window.h"
 #include "message_pump.h"
@@ -94,6 +95,10 @@ int Run(const RcmonOptions& options) {
   }
   PumpMessages(deadline);
   library.UnInit();
+  if (std::optional<ULONG> dropped = DumpFilterDrops(); dropped && *dropped != 0) {
+    std::fprintf(stderr, "rcmon: the dump filter dropped %lu sample buffers that came faster than the library took them\n",
+                 static_cast<unsigned long>(*dropped));
+  }
 
   if (!options.count || printer.Enough()) return kRcmonDone;
   return kRcmonTooFewKeys;

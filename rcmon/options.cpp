@@ -14,6 +14,8 @@ const char kRcmonUsage[] =
     "  --timeout SECONDS  stop after this many seconds\n"
     "  --dll PATH         load this library instead of QuorlinPCIRC.dll beside rcmon.exe\n"
     "  --help             print this and exit\n"
+    "At the end, a line on stderr tells how many sample buffers the dump filter dropped because\n"
+    "they came faster than the library took them, if it dropped any.\n"
     "Exit status: 0 after N keys, or at the timeout or on Ctrl+C when no count was given;\n"
     "1 when it stopped before N keys; 2 for a usage or script error; 3 when remote control\n"
     "could not be started.\n";

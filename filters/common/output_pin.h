@@ -4,8 +4,8 @@
 // decommitting it on stop releases a streaming thread waiting for a buffer.
 //
 // The streaming thread calls GetDeliveryBuffer and Deliver without the filter lock. The
-// connection cannot change meanwhile: that needs the stopped filter, and the filter stops its
-// streaming thread before it counts as stopped.
+// connection cannot change meanwhile: that needs the stopped filter, and the filter waits for
+// its streaming thread's delivery to end before it counts as stopped.
 #ifndef QUORLIN_FILTERS_COMMON_OUTPUT_PIN_H
 #define QUORLIN_FILTERS_COMMON_OUTPUT_PIN_H
 

@@ -95,6 +95,32 @@ class FilterGraphTest : public testing::Test {
     ASSERT_EQ(graph_.As(&control_), S_OK);
   }
 
+  // The same with Wine's smart tee (qcap) between them, placed by hand: the dump filter takes the
+  // receiver's type directly, so intelligent connect puts nothing in between by itself.
+  void BuildGraphThroughTee() {
+    ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&graph_)), S_OK);
+    ComPtr<IBaseFilter> tee;
+    ASSERT_EQ(CoCreateInstance(CLSID_SmartTee, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&tee)), S_OK);
+    ASSERT_EQ(graph_->AddFilter(receiver_.Get(), L"RemoteContrlFilter"), S_OK);
+    ASSERT_EQ(graph_->AddFilter(tee.Get(), L"Tee"), S_OK);
+    ASSERT_EQ(graph_->AddFilter(dump_.Get(), L"RemoteContrlDumpFilter"), S_OK);
+    output_ = FirstPin(receiver_.Get(), PINDIR_OUTPUT);
+    input_ = FirstPin(dump_.Get(), PINDIR_INPUT);
+    ComPtr<IPin> teeInput = FirstPin(tee.Get(), PINDIR_INPUT);
+    ComPtr<IPin> teeOutput = FirstPin(tee.Get(), PINDIR_OUTPUT);
+    ASSERT_NE(teeInput, nullptr);
+    ASSERT_NE(teeOutput, nullptr);
+    ASSERT_EQ(graph_->Connect(output_.Get(), teeInput.Get()), S_OK);
+    ASSERT_EQ(graph_->Connect(teeOutput.Get(), input_.Get()), S_OK);
+    ComPtr<IPin> peer;
+    ASSERT_EQ(input_->ConnectedTo(&peer), S_OK);
+    PIN_INFO info;
+    ASSERT_EQ(peer->QueryPinInfo(&info), S_OK);
+    EXPECT_EQ(info.pFilter, tee.Get()) << "the dump filter is fed by the tee";
+    info.pFilter->Release();
+    ASSERT_EQ(graph_.As(&control_), S_OK);
+  }
+
   void Run() { ASSERT_TRUE(SUCCEEDED(control_->Run())); }
 
   bool WaitForSamples(size_t count) {
@@ -179,6 +205,28 @@ TEST_F(FilterGraphTest, DeliversScriptBuffersInOrderWhileReArmed) {
   EXPECT_FALSE(window_.SawNullAddress()) << "an empty buffer still has an address";
   ASSERT_EQ(window_.Requests().size(), 6u * 5u);
   for (const RecordedRequest& request : window_.Requests()) EXPECT_EQ(request.result, S_OK);
+}
+
+TEST_F(FilterGraphTest, BuffersPassAnIntermediateFilterInOrder) {
+  ScriptFile script("code 0x00FF0CF3\nraw 0102\ncode 0x00FF18E7\n");
+  window_.ReArmWith(registers_.Get());
+  BuildGraphThroughTee();
+  Run();
+  ASSERT_TRUE(WaitForSamples(3));
+  PumpFor(kQuietMs);
+  EXPECT_EQ(window_.Samples(),
+            (std::vector<std::vector<uint8_t>>{EncodedCode(0x00FF0CF3), {0x01, 0x02}, EncodedCode(0x00FF18E7)}));
+}
+
+TEST_F(FilterGraphTest, ReleasingARunningGraphWithAnIntermediateFilterReturns) {
+  ScriptFile script(FloodScript(200));
+  window_.SetHandlingDelay(20);
+  BuildGraphThroughTee();
+  Run();
+  ASSERT_TRUE(WaitForSamples(3));
+  ReleaseGraph();
+  PumpFor(kQuietMs);
+  EXPECT_TRUE(IsFloodInOrder(window_.Samples()));
 }
 
 TEST_F(FilterGraphTest, ReceiverWithoutReArmSendsOneBuffer) {

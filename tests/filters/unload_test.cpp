@@ -218,8 +218,10 @@ TEST(FilterModuleTest, DeliveryThreadKeepsTheDumpDllLoadedUntilItLeaves) {
     FreeLibrary(dll);
     EXPECT_NE(GetModuleHandleW(L"QuorlinDump.dll"), nullptr) << "unloaded under the thread that sends";
     ASSERT_TRUE(PumpUntil([&] { return window.Samples().size() == 1; }, kDueMs));
-    EXPECT_TRUE(PumpUntil([] { return GetModuleHandleW(L"QuorlinDump.dll") == nullptr; }, kDueMs))
-        << "still loaded after the thread left";
+    // Nothing is posted as the thread leaves, so this polls.
+    const ULONGLONG deadline = GetTickCount64() + kDueMs;
+    while (GetModuleHandleW(L"QuorlinDump.dll") != nullptr && GetTickCount64() < deadline) PumpFor(10);
+    EXPECT_EQ(GetModuleHandleW(L"QuorlinDump.dll"), nullptr) << "still loaded after the thread left";
   }
   CoUninitialize();
 }
