@@ -96,7 +96,9 @@ int Run(const RcmonOptions& options) {
   PumpMessages(deadline);
   library.UnInit();
   if (std::optional<ULONG> dropped = DumpFilterDrops(); dropped && *dropped != 0) {
-    std::fprintf(stderr, "rcmon: the dump filter dropped %lu sample buffers that came faster than the library took them\n",
+    std::fprintf(stderr,
+                 "rcmon: the dump filter dropped %lu sample buffers that came faster than the library "
+                 "took them\n",
                  static_cast<unsigned long>(*dropped));
   }
 

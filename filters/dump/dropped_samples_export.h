@@ -1,6 +1,7 @@
 // The export of QuorlinDump.dll that counts dropped buffers, for hosts that look it up with
-// GetProcAddress: ULONG WINAPI QuorlinDumpDroppedSamples(void), the buffers that all dump filters
-// of this process dropped so far because the window did not keep up.
+// GetModuleHandle and GetProcAddress: ULONG WINAPI QuorlinDumpDroppedSamples(void), the buffers
+// that the dump filters of this process dropped from a full queue, because their window did not
+// keep up, since the DLL was loaded. Any thread may call it.
 #ifndef QUORLIN_FILTERS_DUMP_DROPPED_SAMPLES_EXPORT_H
 #define QUORLIN_FILTERS_DUMP_DROPPED_SAMPLES_EXPORT_H
 

@@ -5,9 +5,9 @@
 // Queue copies the bytes into a queue of at most kDeliveryQueueLength buffers and returns at once;
 // when the queue is full the oldest buffer is dropped and counted (Dropped, and the process-wide
 // ProcessDroppedSamples). So a window that keeps up loses nothing, and one that falls behind
-// gets the newest buffers. The delivery thread takes one buffer at a time, SendMessage's it to the window
-// (wParam the bytes, lParam their count) and frees it when SendMessage returns, so the bytes stay
-// readable until the window procedure returns, however late that is.
+// gets the newest buffers. The delivery thread takes one buffer at a time, SendMessage's it to
+// the window (wParam the bytes, lParam their count) and frees it when SendMessage returns, so the
+// bytes stay readable until the window procedure returns, however late that is.
 //
 // Stop waits for nothing: it drops what is queued (not counted as dropped), refuses new buffers
 // and returns. The buffer being sent is the thread's; it reaches the window whenever the window's

@@ -13,7 +13,8 @@
 //   fail set 0x2C     likewise for a write (set); registers 0xE0 and 0x2C; each line fails one
 //                     more request of its kind
 //   arm               the receiver re-arms itself at once, as after a reset, so a script goes on
-//                     after a fault that left it disarmed
+//                     after a fault that left it disarmed; after every buffer, with or without a
+//                     wait, it streams faster than a host re-arms the receiver
 //   type stream       the media type the output pin offers, once per script, anywhere in it:
 //                     receiver  the project's receiver samples, 40-byte samples, no format (the
 //                               default)

@@ -139,7 +139,8 @@ TEST(RcmonFlood, ReportsTheDropsAtItsEnd) {
   std::smatch drops;
   ASSERT_TRUE(std::regex_match(
       run.err, drops,
-      std::regex("rcmon: the dump filter dropped ([0-9]+) sample buffers that came faster than the library took them\r?\n")))
+      std::regex("rcmon: the dump filter dropped ([0-9]+) sample buffers that came faster than the "
+                 "library took them\r?\n")))
       << run.err;
   EXPECT_GT(std::stoul(drops[1].str()), 0ul);
 }

@@ -20,8 +20,8 @@ constexpr size_t kQueueLength = 32;
 ULONG DroppedInProcess() {
   const HMODULE dump = GetModuleHandleW(L"QuorlinDump.dll");
   if (dump == nullptr) return 0;
-  const auto dropped =
-      reinterpret_cast<DumpDroppedSamplesFunction>(reinterpret_cast<void*>(GetProcAddress(dump, kDumpDroppedSamplesExport)));
+  const auto dropped = reinterpret_cast<DumpDroppedSamplesFunction>(
+      reinterpret_cast<void*>(GetProcAddress(dump, kDumpDroppedSamplesExport)));
   return dropped != nullptr ? dropped() : ~0u;
 }
 
@@ -189,8 +189,8 @@ INSTANTIATE_TEST_SUITE_P(
         OfferedType{"FormatTypeWithoutBlock", MEDIATYPE_Interleaved, MEDIASUBTYPE_dvsd, FORMAT_DvInfo, 0, FALSE, 0},
         OfferedType{"AllNull", GUID_NULL, GUID_NULL, GUID_NULL, 0, FALSE, 0},
         OfferedType{"DriverPrivate", {0x12345678, 0x1, 0x2, {3, 4, 5, 6, 7, 8, 9, 10}},
-                    {0x9ABCDEF0, 0x1, 0x2, {3, 4, 5, 6, 7, 8, 9, 10}}, {0x0FEDCBA9, 0x1, 0x2, {3, 4, 5, 6, 7, 8, 9, 10}},
-                    3, TRUE, 12}),
+                    {0x9ABCDEF0, 0x1, 0x2, {3, 4, 5, 6, 7, 8, 9, 10}},
+                    {0x0FEDCBA9, 0x1, 0x2, {3, 4, 5, 6, 7, 8, 9, 10}}, 3, TRUE, 12}),
     [](const testing::TestParamInfo<OfferedType>& param) { return param.param.name; });
 
 TEST_F(DumpFilterTest, RefusesSamplesWhileStopped) {
