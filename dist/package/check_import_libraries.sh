@@ -3,8 +3,8 @@
 # import record per export, each binding the symbol a caller links against to the DLL's export
 # name (the import name its name type gives). Both: no name of a symbol or member carries anything
 # but the library's own file name (no path of the tree it was made in).
-# llvm-readobj before LLVM 18 prints no import name, so it is derived from the name type (as the
-# loader-facing import table will carry it) and, where printed, must agree.
+# LLVM 14's llvm-readobj prints no import name (LLVM 19's does), so it is derived from the record's
+# name type, as the linker writes it into a host's import table, and must agree where printed.
 # Usage: check_import_libraries.sh x86|x64 DIR   (DIR holds QuorlinPCIRC.lib, libQuorlinPCIRC.dll.a)
 set -uo pipefail
 [ $# -eq 2 ] || { echo "usage: check_import_libraries.sh x86|x64 DIR" >&2; exit 2; }

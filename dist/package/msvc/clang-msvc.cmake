@@ -1,11 +1,12 @@
 # CMake driving clang in MSVC mode for Windows, linking with lld-link at its defaults (x86 keeps
-# /SAFESEH), as the stand-in for Visual C++ in the kit's test. mingw-w64's headers stand in for
-# the Windows SDK's (in MSVC mode they need the architecture macro and a GNU C version, and
-# with __USE_MINGW_ANSI_STDIO=0 they leave printf to the C runtime), and QUORLIN_MSVC_RUNTIME for
-# its import libraries and the C runtime's startup: a folder holding
-# crt_start.obj and the system import libraries made by system_libs.sh.
-# Usage: cmake -DCMAKE_TOOLCHAIN_FILE=clang-msvc.cmake -DQUORLIN_MSVC_TARGET=i686-pc-windows-msvc|
-#   x86_64-pc-windows-msvc -DQUORLIN_MSVC_RUNTIME=<folder> ...
+# /SAFESEH): the stand-in for Visual C++ in the kit's test. mingw-w64's headers stand in for the
+# Windows SDK's; in MSVC mode they need the architecture macro and a GNU C version, and
+# __USE_MINGW_ANSI_STDIO=0 leaves printf to the C runtime. QUORLIN_MSVC_RUNTIME stands in for the
+# SDK's import libraries and the C runtime: a folder holding crt_start.obj and the system import
+# libraries that system_libs.sh made, msvcrt.lib among them. Release builds only: a Debug build
+# asks for msvcrtd.lib.
+# Usage: cmake -DCMAKE_TOOLCHAIN_FILE=clang-msvc.cmake -DCMAKE_BUILD_TYPE=Release
+#   -DQUORLIN_MSVC_TARGET=i686-pc-windows-msvc|x86_64-pc-windows-msvc -DQUORLIN_MSVC_RUNTIME=<folder>
 set(CMAKE_SYSTEM_NAME Windows)
 if(QUORLIN_MSVC_TARGET MATCHES "^i686-")
   set(CMAKE_SYSTEM_PROCESSOR X86)
