@@ -28,12 +28,14 @@ test: $(addprefix test-,$(PRESETS)) test-dist
 $(addprefix test-,$(PRESETS)): test-%: build-%
 	ctest --preset $* -j $(JOBS)
 
-# The host developer's kit: both Windows builds in one zip, $(DIST)/QuorlinPCIRC-<version>-sdk.zip.
+# The host developer's kit: both Windows builds in one zip, $(DIST)/QuorlinPCIRC-<version>-sdk.zip,
+# with import libraries for MSVC and mingw-w64 and a CMake package.
 dist: build-windows-x86 build-windows-x64
 	cmake -S dist/package -B $(DIST) >/dev/null
 	cmake --build $(DIST) --target package
 
-# The kit unpacked and used as a host developer would, for each architecture.
+# The kit unpacked and used as a host developer would, for each architecture: MSVC-ABI hosts are
+# built with clang and lld-link.
 test-dist: dist
 	ctest --test-dir $(DIST) -j $(JOBS) --output-on-failure
 

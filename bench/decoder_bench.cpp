@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "allocation_counter.h"
@@ -89,6 +90,18 @@ void MeasureDecode(benchmark::State& state, uint32_t (*decode)(const uint8_t*, i
       benchmark::Counter::kAvgIterations);
 }
 
+// A run's error, or null: Benchmark 1.8 renamed error_occurred and error_message to skipped and
+// skip_message.
+template <typename BenchmarkRun>
+const std::string* RunError(const BenchmarkRun& run) {
+  if constexpr (requires { run.skip_message; }) {
+    using Skipped = std::remove_cvref_t<decltype(run.skipped)>;
+    return run.skipped == Skipped::SkippedWithError ? &run.skip_message : nullptr;
+  } else {
+    return run.error_occurred ? &run.error_message : nullptr;
+  }
+}
+
 struct Figures {
   double nanoseconds = 0;
   double allocations = 0;
@@ -105,7 +118,7 @@ class FigureCollector : public benchmark::BenchmarkReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     if (console_) console_->ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.error_occurred) errors_.push_back(run.benchmark_name() + ": " + run.error_message);
+      if (const std::string* error = RunError(run)) errors_.push_back(run.benchmark_name() + ": " + *error);
       if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median") continue;
       Figures& figures = figures_[run.run_name.function_name];
       figures.nanoseconds = run.GetAdjustedCPUTime();
