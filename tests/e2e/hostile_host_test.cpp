@@ -30,7 +30,11 @@ constexpr DWORD kKeyMs = 5000;
 constexpr ULONGLONG kPromptMs = 2000;
 constexpr DWORD kOwnerAwayMs = 10000;
 constexpr int kRounds = 500;
-constexpr int64_t kHeapInFlightBytes = 8 * 1024;
+// Heap growth over the rounds that is not a leak: what is in flight when a sample is taken, and
+// what Wine 10's heaps keep between rounds, which varies from run to run (up to 23 KiB over 200
+// rounds of the same graph built without the library). A leak of 160 bytes or more in every
+// round exceeds it.
+constexpr int64_t kHeapNoiseBytes = 64 * 1024;
 
 std::string Codes(int count) {
   std::string script;
@@ -343,8 +347,7 @@ void StartStopRoundsWhileKeysStream(HostileHost& t) {
               platform, static_cast<long long>(heapGrowth), static_cast<long long>(platformHeap),
               ProcessPrivateBytesSource(), static_cast<long long>(privateGrowth / 1024));
   ExpectNoGrowth(before, after, platform);
-  // What is in flight when a sample is taken (a queued buffer, a message) is allowed for.
-  EXPECT_LE(heapGrowth, platformHeap + kHeapInFlightBytes);
+  EXPECT_LE(heapGrowth, platformHeap + kHeapNoiseBytes);
 }
 
 TEST_P(HostileHost, Survives) {
