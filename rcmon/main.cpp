@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "com_apartment.h"
 #include "console_stop.h"
 #include "exit_status.h"
 #include "key_window.h"
 #include "message_pump.h"
 #include "options.h"
 #include "remote_control_library.h"
-#include "simulator_script.h"
+#include "simulator_handoff.h"
 #include "start_failure.h"
 
 namespace {
@@ -42,20 +43,6 @@ class KeyPrinter : public KeyListener {
   uint32_t received_ = 0;
 };
 
-class ComApartment {
- public:
-  ComApartment() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-  ~ComApartment() {
-    if (SUCCEEDED(result_)) CoUninitialize();
-  }
-  ComApartment(const ComApartment&) = delete;
-  ComApartment& operator=(const ComApartment&) = delete;
-  HRESULT Result() const { return result_; }
-
- private:
-  HRESULT result_;
-};
-
 int Fail(int status, const std::string& message) {
   std::fprintf(stderr, "rcmon: %s\n", message.c_str());
   return status;
@@ -78,7 +65,7 @@ int Run(const RcmonOptions& options) {
                 "cannot create the key window: " + SystemErrorText(GetLastError()));
   }
   printer.SetWindow(keyWindow.Handle());
-  ConsoleStop consoleStop(keyWindow.Handle());
+  ConsoleStop consoleStop(keyWindow.Handle(), &KeyWindow::RequestStop);
 
   // Declared after the window: unloaded, after UnInitRemoteControl, while the window still exists.
   RemoteControlLibrary library;
