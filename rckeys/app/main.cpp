@@ -163,6 +163,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   const bool console = (consoleMode || !parsed.ok || parsed.options.help) && UseConsole(consoleMode);
   // Lines end in "\n" alone on every system, for the scripts that read them.
   _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
   Messages messages(console);
   if (!parsed.ok) {
     messages.Show(stderr, "rckeys: " + parsed.error + "\n" + kRckeysSynopsis);

@@ -110,7 +110,7 @@ void Resident::OnEndSession() {
 
 void Resident::ApplyKeymap() {
   dispatcher_.UseKeymap(keymap_.Usable());
-  for (const std::string& problem : keymap_.Problems()) Report(problem);
+  for (const std::string& problem : keymap_.Problems()) Report("rckeys: " + problem);
   if (icon_ && !keymap_.Problems().empty()) {
     icon_->Notify(L"rckeys: no keys are sent", WideFromUtf8(keymap_.Problems().front()));
   }
