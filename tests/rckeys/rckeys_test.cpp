@@ -26,6 +26,8 @@ constexpr char kRckeys[] = "rckeys.exe";
 constexpr char kTestProgram[] = "rckeys_test.exe";
 constexpr DWORD kRunLimitMs = 45000;
 constexpr DWORD kKeyWaitMs = 15000;
+// For a run that needs no remote control, well within the watchdog's time.
+constexpr DWORD kQuickRunLimitMs = 20000;
 
 using Lines = std::vector<std::string>;
 
@@ -141,6 +143,7 @@ TEST_F(RckeysInput, AnotherProgramInTheForegroundGetsItsOwnSection) {
   RunningChild rckeys(kRckeys, {"--foreground", "--keymap", keymap.Path(), "--script", script.Path(),
                                 "--count", "2", "--timeout", "30"});
   ASSERT_TRUE(PumpUntil([&] { return window_.KeyUps() >= 1; }, kKeyWaitMs)) << "no key at the test window";
+  window_.LetGo();
   RunningChild helper("rckeys_foreground_helper.exe", {"2", "20"});
   ASSERT_TRUE(PumpUntil(
       [&] {
@@ -408,7 +411,7 @@ struct StartCase {
 class RckeysStartFailure : public testing::TestWithParam<StartCase> {};
 
 TEST_P(RckeysStartFailure, ExitsWithTheStatusAndTheReason) {
-  ChildResult run = RunChild(kRckeys, GetParam().arguments, kRunLimitMs);
+  ChildResult run = RunChild(kRckeys, GetParam().arguments, kQuickRunLimitMs);
   ASSERT_TRUE(run.started);
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitCode, GetParam().exitCode) << run.err;
@@ -435,14 +438,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RckeysStartFailure, AKeymapWithProblemsExitsTwoNamingEachLine) {
   TempFile keymap("[keys]\n0x20=VK_UPP\n\n[vlc]\n", ".ini");
-  ChildResult run = RunChild(kRckeys, {"--dry-run", "--keymap", keymap.Path()}, kRunLimitMs);
+  ChildResult run = RunChild(kRckeys, {"--dry-run", "--keymap", keymap.Path()}, kQuickRunLimitMs);
+  ASSERT_FALSE(run.timedOut) << run.out << run.err;
   EXPECT_EQ(run.exitCode, static_cast<DWORD>(kHostUsageError));
   EXPECT_EQ(run.err, "rckeys: " + keymap.Path() + ":2: unknown key name \"VK_UPP\"\n" + "rckeys: " + keymap.Path() +
                          ":4: [vlc] is neither [keys] nor a program's executable name, [NAME.exe]\n");
 }
 
 TEST(RckeysHelp, PrintsUsageAndExitsZero) {
-  ChildResult run = RunChild(kRckeys, {"--help"}, kRunLimitMs);
+  ChildResult run = RunChild(kRckeys, {"--help"}, kQuickRunLimitMs);
   EXPECT_EQ(run.exitCode, static_cast<DWORD>(kHostDone));
   EXPECT_EQ(run.out, kRckeysUsage);
 }

@@ -2,6 +2,9 @@
 // the key messages and WM_APPCOMMAND it receives ("WM_KEYDOWN 0x26 ctrl", "WM_APPCOMMAND 14"),
 // and what a low-level keyboard hook sees of each key event ("down 0x26 injected").
 //
+// It takes the foreground back whenever it loses it (another test program's console or window
+// may take it), until LetGo.
+//
 // Ownership: owns its window and the hook. Thread affinity: one thread, which must pump its
 // messages for the window and for the hook, the test's.
 #ifndef QUORLIN_TESTS_RCKEYS_INPUT_WINDOW_H
@@ -26,6 +29,8 @@ class InputWindow {
   // How many WM_KEYUP and WM_SYSKEYUP arrived.
   size_t KeyUps() const { return keyUps_; }
   void Clear();
+  // Stops taking the foreground back, for another program to have it.
+  void LetGo();
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
