@@ -137,14 +137,18 @@ TEST_F(RckeysInput, TheForegroundWindowReceivesTheMappedKeys) {
                    KeyLine("0x24", "VK_VOLUME_UP"), KeyLine("0x26", "ctrl+shift+VK_F5")}));
 }
 
+// Each key takes the section of the program in the foreground as it arrives. The other
+// program's window may lose the foreground for a moment to another test's window, so each line
+// is checked against the program it names, and each program against the keys it got.
 TEST_F(RckeysInput, AnotherProgramInTheForegroundGetsItsOwnSection) {
+  constexpr int kLaterKeys = 6;
   TempFile keymap("[keys]\n0x20=VK_UP\n[rckeys_foreground_helper.exe]\n0x20=ctrl+VK_DOWN\n", ".ini");
-  TempFile script(Key(0x20) + WaitLine(6000) + Key(0x20), ".rcsim");
+  TempFile script(Key(0x20) + WaitLine(6000) + Keys({0x20, 0x20, 0x20, 0x20, 0x20, 0x20}, 500), ".rcsim");
   RunningChild rckeys(kRckeys, {"--foreground", "--keymap", keymap.Path(), "--script", script.Path(),
-                                "--count", "2", "--timeout", "30"});
+                                "--count", std::to_string(1 + kLaterKeys), "--timeout", "30"});
   ASSERT_TRUE(PumpUntil([&] { return window_.KeyUps() >= 1; }, kKeyWaitMs)) << "no key at the test window";
   window_.LetGo();
-  RunningChild helper("rckeys_foreground_helper.exe", {"2", "20"});
+  RunningChild helper("rckeys_foreground_helper.exe", {std::to_string(2 * kLaterKeys), "15"});
   ASSERT_TRUE(PumpUntil(
       [&] {
         DWORD owner = 0;
@@ -153,14 +157,33 @@ TEST_F(RckeysInput, AnotherProgramInTheForegroundGetsItsOwnSection) {
       },
       5000))
       << "the other program's window did not come to the foreground in time";
-  ChildResult other = helper.Finish(kRunLimitMs);
   ChildResult run = rckeys.Finish(kRunLimitMs);
-  EXPECT_EQ(KeyMessages(window_), (Lines{"WM_KEYDOWN 0x26", "WM_KEYUP 0x26"}));
-  EXPECT_EQ(other.exitCode, 0u) << other.out;
-  EXPECT_EQ(other.out, "WM_KEYDOWN 0x11 ctrl\nWM_KEYDOWN 0x28 ctrl\nWM_KEYUP 0x28 ctrl\nWM_KEYUP 0x11\n");
+  ChildResult other = helper.Finish(kRunLimitMs);
   EXPECT_EQ(run.exitCode, static_cast<DWORD>(kHostDone)) << run.err;
-  EXPECT_EQ(SplitLines(run.out), (Lines{KeyLine("0x20", "VK_UP"),
-                                        KeyLine("0x20", "ctrl+VK_DOWN", "rckeys_foreground_helper.exe")}));
+
+  const std::string mine = KeyLine("0x20", "VK_UP");
+  const std::string theirs = KeyLine("0x20", "ctrl+VK_DOWN", "rckeys_foreground_helper.exe");
+  Lines lines = SplitLines(run.out);
+  ASSERT_EQ(lines.size(), 1u + kLaterKeys) << run.out;
+  EXPECT_EQ(lines[0], mine);
+  size_t toMine = 1, toTheirs = 0;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    if (lines[i] == mine) {
+      ++toMine;
+    } else if (lines[i] == theirs) {
+      ++toTheirs;
+    } else {
+      EXPECT_EQ(lines[i], KeyLine("0x20", "VK_UP", "no program")) << "a key took another section";
+    }
+  }
+  EXPECT_GE(toTheirs, static_cast<size_t>(kLaterKeys) / 2) << run.out;
+  std::string press = "WM_KEYDOWN 0x11 ctrl\nWM_KEYDOWN 0x28 ctrl\nWM_KEYUP 0x28 ctrl\nWM_KEYUP 0x11\n";
+  std::string presses;
+  for (size_t i = 0; i < toTheirs; ++i) presses += press;
+  EXPECT_EQ(other.out, presses);
+  Lines myPresses;
+  for (size_t i = 0; i < toMine; ++i) myPresses.insert(myPresses.end(), {"WM_KEYDOWN 0x26", "WM_KEYUP 0x26"});
+  EXPECT_EQ(KeyMessages(window_), myPresses);
 }
 
 // --- The dry run ------------------------------------------------------------------------------
@@ -411,7 +434,7 @@ struct StartCase {
 class RckeysStartFailure : public testing::TestWithParam<StartCase> {};
 
 TEST_P(RckeysStartFailure, ExitsWithTheStatusAndTheReason) {
-  ChildResult run = RunChild(kRckeys, GetParam().arguments, kQuickRunLimitMs);
+  ChildResult run = RunningChild(kRckeys, GetParam().arguments).Finish(kQuickRunLimitMs);
   ASSERT_TRUE(run.started);
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitCode, GetParam().exitCode) << run.err;
@@ -438,7 +461,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RckeysStartFailure, AKeymapWithProblemsExitsTwoNamingEachLine) {
   TempFile keymap("[keys]\n0x20=VK_UPP\n\n[vlc]\n", ".ini");
-  ChildResult run = RunChild(kRckeys, {"--dry-run", "--keymap", keymap.Path()}, kQuickRunLimitMs);
+  ChildResult run = RunningChild(kRckeys, {"--dry-run", "--keymap", keymap.Path()}).Finish(kQuickRunLimitMs);
   ASSERT_FALSE(run.timedOut) << run.out << run.err;
   EXPECT_EQ(run.exitCode, static_cast<DWORD>(kHostUsageError));
   EXPECT_EQ(run.err, "rckeys: " + keymap.Path() + ":2: unknown key name \"VK_UPP\"\n" + "rckeys: " + keymap.Path() +
@@ -446,7 +469,7 @@ TEST(RckeysStartFailure, AKeymapWithProblemsExitsTwoNamingEachLine) {
 }
 
 TEST(RckeysHelp, PrintsUsageAndExitsZero) {
-  ChildResult run = RunChild(kRckeys, {"--help"}, kQuickRunLimitMs);
+  ChildResult run = RunningChild(kRckeys, {"--help"}).Finish(kQuickRunLimitMs);
   EXPECT_EQ(run.exitCode, static_cast<DWORD>(kHostDone));
   EXPECT_EQ(run.out, kRckeysUsage);
 }

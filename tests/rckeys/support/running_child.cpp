@@ -62,10 +62,9 @@ RunningChild::RunningChild(const std::string& program, const std::vector<std::st
   DWORD written = 0;
   if (!input.empty()) WriteFile(in.write, input.data(), static_cast<DWORD>(input.size()), &written, nullptr);
   in.Close(&in.write);
-  HANDLE outRead = out.read, errRead = err.read;
+  outPipe_ = out.read;
+  errPipe_ = err.read;
   out.read = err.read = nullptr;
-  readers_.emplace_back(&RunningChild::Drain, this, outRead, &out_);
-  readers_.emplace_back(&RunningChild::Drain, this, errRead, &err_);
 }
 
 RunningChild::~RunningChild() {
@@ -74,21 +73,24 @@ RunningChild::~RunningChild() {
     WaitForSingleObject(process_, INFINITE);
     CloseHandle(process_);
   }
-  for (std::thread& reader : readers_) reader.join();
+  if (outPipe_ != nullptr) CloseHandle(outPipe_);
+  if (errPipe_ != nullptr) CloseHandle(errPipe_);
 }
 
-void RunningChild::Drain(HANDLE pipe, std::string* text) {
-  char buffer[4096];
-  DWORD got = 0;
-  while (ReadFile(pipe, buffer, sizeof(buffer), &got, nullptr) && got > 0) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    text->append(buffer, got);
+void RunningChild::Read() {
+  for (auto [pipe, text] : {std::pair{outPipe_, &out_}, std::pair{errPipe_, &err_}}) {
+    DWORD available = 0;
+    while (pipe != nullptr && PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
+      std::string buffer(available, '\0');
+      DWORD got = 0;
+      if (!ReadFile(pipe, buffer.data(), available, &got, nullptr)) break;
+      text->append(buffer, 0, got);
+    }
   }
-  CloseHandle(pipe);
 }
 
-std::string RunningChild::Out() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+std::string RunningChild::Out() {
+  Read();
   return out_;
 }
 
@@ -100,16 +102,20 @@ ChildResult RunningChild::Finish(DWORD timeoutMs) {
   ChildResult result;
   result.started = Started();
   if (!result.started) return result;
-  if (!PumpUntil([this] { return HasExited(); }, timeoutMs)) {
+  if (!PumpUntil(
+          [this] {
+            Read();
+            return HasExited();
+          },
+          timeoutMs)) {
     result.timedOut = true;
     TerminateProcess(process_, 124);
     WaitForSingleObject(process_, INFINITE);
   }
   result.milliseconds = GetTickCount64() - start_;
   GetExitCodeProcess(process_, &result.exitCode);
-  for (std::thread& reader : readers_) reader.join();
-  readers_.clear();
-  std::lock_guard<std::mutex> lock(mutex_);
+  // All the child wrote is in the pipes once it has ended.
+  Read();
   result.out = out_;
   result.err = err_;
   return result;

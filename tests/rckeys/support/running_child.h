@@ -1,16 +1,17 @@
 // RunningChild: a program of the test's folder, run while the test goes on with its own
 // messages, with its standard input given and both of its outputs collected.
 //
-// Ownership: owns the process handle and the reader threads; the destructor ends a process
-// still running and joins them. Thread affinity: one thread, the test's.
+// Its output is read as it arrives, never waited for: a service of Wine's that the child
+// started may hold the pipes open long after the child ended.
+//
+// Ownership: owns the process handle and the pipes; the destructor ends a process still
+// running. Thread affinity: one thread, the test's.
 #ifndef QUORLIN_TESTS_RCKEYS_RUNNING_CHILD_H
 #define QUORLIN_TESTS_RCKEYS_RUNNING_CHILD_H
 
 #include <windows.h>
 
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "child_process.h"
@@ -26,22 +27,23 @@ class RunningChild {
 
   bool Started() const { return process_ != nullptr; }
   DWORD Id() const { return id_; }
-  std::string Out() const;
+  // What the child wrote to standard output so far.
+  std::string Out();
   bool HasExited() const;
   // Waits for the end, pumping this thread's messages meanwhile; past timeoutMs the child is
   // ended and the result says so.
   ChildResult Finish(DWORD timeoutMs);
 
  private:
-  void Drain(HANDLE pipe, std::string* text);
+  void Read();
 
   HANDLE process_ = nullptr;
   DWORD id_ = 0;
   ULONGLONG start_ = 0;
-  mutable std::mutex mutex_;
+  HANDLE outPipe_ = nullptr;
+  HANDLE errPipe_ = nullptr;
   std::string out_;
   std::string err_;
-  std::vector<std::thread> readers_;
 };
 
 // The full path of a file in the test's folder.
