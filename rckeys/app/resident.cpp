@@ -146,6 +146,8 @@ void Resident::StartWizard() {
   std::wstring program = commandLine.substr(1, commandLine.find(L'"', 1) - 1);
   STARTUPINFOW startup = {};
   startup.cb = sizeof(startup);
+  // No standard handles of this process's: the wizard's streams are its new console's.
+  startup.dwFlags = STARTF_USESTDHANDLES;
   PROCESS_INFORMATION process = {};
   if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
                       CREATE_NEW_CONSOLE, nullptr, nullptr, &startup, &process)) {
