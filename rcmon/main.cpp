@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "com_apartment.h"
 #include "console_stop.h"
 #include "dump_drops.h"
 #include "exit_status.h"
@@ -15,7 +16,7 @@
 #include "message_pump.h"
 #include "options.h"
 #include "remote_control_library.h"
-#include "simulator_script.h"
+#include "simulator_handoff.h"
 #include "start_failure.h"
 
 namespace {
@@ -43,20 +44,6 @@ class KeyPrinter : public KeyListener {
   uint32_t received_ = 0;
 };
 
-class ComApartment {
- public:
-  ComApartment() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-  ~ComApartment() {
-    if (SUCCEEDED(result_)) CoUninitialize();
-  }
-  ComApartment(const ComApartment&) = delete;
-  ComApartment& operator=(const ComApartment&) = delete;
-  HRESULT Result() const { return result_; }
-
- private:
-  HRESULT result_;
-};
-
 int Fail(int status, const std::string& message) {
   std::fprintf(stderr, "rcmon: %s\n", message.c_str());
   return status;
@@ -79,7 +66,7 @@ int Run(const RcmonOptions& options) {
                 "cannot create the key window: " + SystemErrorText(GetLastError()));
   }
   printer.SetWindow(keyWindow.Handle());
-  ConsoleStop consoleStop(keyWindow.Handle());
+  ConsoleStop consoleStop(keyWindow.Handle(), &KeyWindow::RequestStop);
 
   // Declared after the window: unloaded, after UnInitRemoteControl, while the window still exists.
   RemoteControlLibrary library;

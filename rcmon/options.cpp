@@ -1,6 +1,6 @@
 #include "options.h"
 
-#include <limits>
+#include "command_line.h"
 
 #define RCMON_SYNOPSIS "usage: rcmon [--script FILE] [--count N] [--timeout SECONDS] [--dll PATH]\n"
 
@@ -21,18 +21,6 @@ const char kRcmonUsage[] =
     "could not be started.\n";
 
 namespace {
-
-// Strict decimal in [1, UINT32_MAX]: no sign, no spaces, no trailing characters.
-std::optional<uint32_t> ParsePositive(const std::string& text) {
-  if (text.empty() || text.size() > 10) return std::nullopt;
-  uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<uint64_t>(c - '0');
-  }
-  if (value == 0 || value > std::numeric_limits<uint32_t>::max()) return std::nullopt;
-  return static_cast<uint32_t>(value);
-}
 
 RcmonOptionsResult Failure(std::string error) {
   RcmonOptionsResult result;
@@ -79,7 +67,7 @@ RcmonOptionsResult ParseRcmonOptions(const std::vector<std::string>& arguments) 
     }
     std::optional<uint32_t>& number = name == "--count" ? options.count : options.timeoutSeconds;
     if (number) return Failure(name + " given twice");
-    number = ParsePositive(*value);
+    number = ParsePositiveDecimal(*value);
     if (!number) return Failure(name + " needs a whole number from 1 to 4294967295, not \"" + *value + "\"");
   }
   result.ok = true;

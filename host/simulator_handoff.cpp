@@ -1,4 +1,4 @@
-#include "simulator_script.h"
+#include "simulator_handoff.h"
 
 #include <windows.h>
 

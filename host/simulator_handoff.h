@@ -1,6 +1,6 @@
 // Hands a receiver simulator script to the simulator that runs inside this process's graph.
-#ifndef QUORLIN_RCMON_SIMULATOR_SCRIPT_H
-#define QUORLIN_RCMON_SIMULATOR_SCRIPT_H
+#ifndef QUORLIN_HOST_SIMULATOR_HANDOFF_H
+#define QUORLIN_HOST_SIMULATOR_HANDOFF_H
 
 #include <string>
 

@@ -1,6 +1,6 @@
-// What a failed InitRemoteControl means, for the message rcmon prints.
-#ifndef QUORLIN_RCMON_START_FAILURE_H
-#define QUORLIN_RCMON_START_FAILURE_H
+// What a failed InitRemoteControl means, for the message a host prints.
+#ifndef QUORLIN_HOST_START_FAILURE_H
+#define QUORLIN_HOST_START_FAILURE_H
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
-// The message loop of rcmon's thread: dispatches posted and sent messages until WM_QUIT or a
+// The message loop of a host's thread: dispatches posted and sent messages until WM_QUIT or a
 // deadline, whichever comes first.
-#ifndef QUORLIN_RCMON_MESSAGE_PUMP_H
-#define QUORLIN_RCMON_MESSAGE_PUMP_H
+#ifndef QUORLIN_HOST_MESSAGE_PUMP_H
+#define QUORLIN_HOST_MESSAGE_PUMP_H
 
 #include <windows.h>
 

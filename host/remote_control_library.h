@@ -6,8 +6,8 @@
 //
 // Thread affinity: Init and UnInit run on the thread that pumps the host window's messages and
 // has COM initialised; the destructor on that same thread.
-#ifndef QUORLIN_RCMON_REMOTE_CONTROL_LIBRARY_H
-#define QUORLIN_RCMON_REMOTE_CONTROL_LIBRARY_H
+#ifndef QUORLIN_HOST_REMOTE_CONTROL_LIBRARY_H
+#define QUORLIN_HOST_REMOTE_CONTROL_LIBRARY_H
 
 #include <windows.h>
 
@@ -35,7 +35,7 @@ class RemoteControlLibrary {
   bool started_ = false;
 };
 
-// QuorlinPCIRC.dll in the folder of rcmon.exe.
+// QuorlinPCIRC.dll in the folder of the running program.
 std::string DefaultRemoteControlLibraryPath();
 
 // The system's text for a Win32 error, without its line break; empty if it has none.

@@ -2,17 +2,17 @@
 
 #include <atomic>
 
-#include "key_window.h"
-
 namespace {
 
 // The handler runs on a thread of its own that the system starts.
 std::atomic<HWND> g_stopWindow{nullptr};
+std::atomic<ConsoleStop::RequestStop> g_requestStop{nullptr};
 
 }  // namespace
 
-ConsoleStop::ConsoleStop(HWND keyWindow) {
-  g_stopWindow.store(keyWindow);
+ConsoleStop::ConsoleStop(HWND window, RequestStop requestStop) {
+  g_requestStop.store(requestStop);
+  g_stopWindow.store(window);
   SetConsoleCtrlHandler(&ConsoleStop::Handler, TRUE);
 }
 
@@ -24,7 +24,8 @@ ConsoleStop::~ConsoleStop() {
 BOOL WINAPI ConsoleStop::Handler(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
   HWND window = g_stopWindow.load();
-  if (window == nullptr) return FALSE;
-  KeyWindow::RequestStop(window);
+  RequestStop requestStop = g_requestStop.load();
+  if (window == nullptr || requestStop == nullptr) return FALSE;
+  requestStop(window);
   return TRUE;
 }

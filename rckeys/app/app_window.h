@@ -1,0 +1,58 @@
+// AppWindow: rckeys' hidden top-level window. It is the host window that receives
+// WM_REMOTE_KEY, the notification-area icon's owner and the target of its menu's commands, and
+// it hears the end of the user's session, which a message-only window would not.
+//
+// Ownership: owns its window, which the destructor destroys. The handler is borrowed and must
+// outlive the window.
+//
+// Thread affinity: created, pumped and destroyed on one thread, the thread that calls the
+// library's exports. RequestStop and the Post functions alone may be called from any thread.
+#ifndef QUORLIN_RCKEYS_APP_APP_WINDOW_H
+#define QUORLIN_RCKEYS_APP_APP_WINDOW_H
+
+#include <windows.h>
+
+#include <cstdint>
+
+class AppWindowHandler {
+ public:
+  virtual void OnRemoteKey(uint8_t key) = 0;
+  virtual void OnCommand(unsigned) {}
+  virtual void OnTrayIcon(UINT /*mouseMessage*/) {}
+  virtual void OnTaskbarCreated() {}
+  virtual void OnTimer(UINT_PTR /*id*/) {}
+  virtual void OnInputReady() {}
+  virtual void OnChildEnded() {}
+  // The session ends: the process may be ended as soon as this returns.
+  virtual void OnEndSession() {}
+
+ protected:
+  ~AppWindowHandler() = default;
+};
+
+class AppWindow {
+ public:
+  // The callback message of the notification-area icon.
+  static constexpr UINT kTrayMessage = WM_APP + 2;
+
+  explicit AppWindow(AppWindowHandler& handler);
+  ~AppWindow();
+  AppWindow(const AppWindow&) = delete;
+  AppWindow& operator=(const AppWindow&) = delete;
+
+  // Null when the window could not be created.
+  HWND Handle() const { return window_; }
+  // Makes the owning thread's message loop end: WM_QUIT once the request is dispatched.
+  static void RequestStop(HWND window);
+  // OnInputReady and OnChildEnded, on the window's thread.
+  static void PostInputReady(HWND window);
+  static void PostChildEnded(HWND window);
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+  AppWindowHandler& handler_;
+  HWND window_ = nullptr;
+};
+
+#endif

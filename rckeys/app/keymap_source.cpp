@@ -1,0 +1,29 @@
+#include "keymap_source.h"
+
+#include "keymap_file.h"
+#include "wide_text.h"
+
+KeymapSource::Stamp KeymapSource::Current() const {
+  Stamp stamp;
+  WIN32_FILE_ATTRIBUTE_DATA data = {};
+  if (GetFileAttributesExW(WideFromUtf8(path_).c_str(), GetFileExInfoStandard, &data)) {
+    stamp.exists = true;
+    stamp.written = data.ftLastWriteTime;
+    stamp.size = (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  }
+  return stamp;
+}
+
+bool KeymapSource::Refresh() {
+  Stamp now = Current();
+  if (read_ && read_->exists == now.exists && read_->size == now.size &&
+      CompareFileTime(&read_->written, &now.written) == 0) {
+    return false;
+  }
+  read_ = now;
+  KeymapLoad load = LoadKeymapFile(path_);
+  problems_ = std::move(load.problems);
+  keymap_.reset();
+  if (load.ok) keymap_ = std::move(load.keymap);
+  return true;
+}

@@ -1,0 +1,177 @@
+// rckeys: a host of QuorlinPCIRC.dll that turns the card's remote-control keys into the
+// system's own key presses and media keys, so that the remote works in every program.
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app_window.h"
+#include "com_apartment.h"
+#include "console_stop.h"
+#include "console_streams.h"
+#include "host_exit_status.h"
+#include "key_dispatcher.h"
+#include "keymap_location.h"
+#include "keymap_source.h"
+#include "learn_wizard.h"
+#include "message_pump.h"
+#include "options.h"
+#include "remote_control_library.h"
+#include "resident.h"
+#include "simulator_handoff.h"
+#include "start_failure.h"
+#include "wide_text.h"
+
+namespace {
+
+std::vector<std::string> Arguments() {
+  int count = 0;
+  wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> arguments;
+  for (int i = 1; words != nullptr && i < count; ++i) arguments.push_back(Utf8FromWide(words[i]));
+  LocalFree(words);
+  return arguments;
+}
+
+// Where messages go: the standard streams, or a message box when rckeys has neither a stream
+// nor a console, as when it was started from the desktop.
+class Messages {
+ public:
+  explicit Messages(bool console) : console_(console) {}
+  std::FILE* Errors() const {
+    return console_ || HasStandardHandle(STD_ERROR_HANDLE) ? stderr : nullptr;
+  }
+  void Show(std::FILE* stream, const std::string& text) const {
+    if (console_ || HasStandardHandle(stream == stdout ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE)) {
+      std::fputs(text.c_str(), stream);
+      std::fflush(stream);
+      return;
+    }
+    MessageBoxW(nullptr, WideFromUtf8(text).c_str(), L"rckeys",
+                MB_OK | (stream == stderr ? MB_ICONWARNING : MB_ICONINFORMATION));
+  }
+  int Fail(int status, const std::string& message) const {
+    Show(stderr, "rckeys: " + message + "\n");
+    return status;
+  }
+
+ private:
+  bool console_;
+};
+
+std::optional<ULONGLONG> Deadline(const RckeysOptions& options) {
+  if (!options.timeoutSeconds) return std::nullopt;
+  return GetTickCount64() + *options.timeoutSeconds * 1000ull;
+}
+
+int StartFailed(const Messages& messages, HRESULT result) {
+  return messages.Fail(kHostStartFailed, "InitRemoteControl failed: " + DescribeStartFailure(result));
+}
+
+bool LoadLibrary(RemoteControlLibrary& library, const RckeysOptions& options, std::string* error) {
+  std::string path = options.dll.empty() ? DefaultRemoteControlLibraryPath() : AnsiFromUtf8(options.dll);
+  return library.Load(path, error);
+}
+
+int RunWizard(const RckeysOptions& options, const Messages& messages) {
+  LearnWizard wizard(options.keymap, stdout, stderr);
+  AppWindow window(wizard);
+  if (window.Handle() == nullptr) {
+    return messages.Fail(kHostStartFailed, "cannot create its window: " + SystemErrorText(GetLastError()));
+  }
+  ConsoleStop consoleStop(window.Handle(), &AppWindow::RequestStop);
+  // Declared after the window: unloaded, after UnInitRemoteControl, while the window still exists.
+  RemoteControlLibrary library;
+  if (std::string error; !LoadLibrary(library, options, &error)) {
+    return messages.Fail(kHostStartFailed, error);
+  }
+  HRESULT started = library.Init(window.Handle());
+  if (FAILED(started)) return StartFailed(messages, started);
+  wizard.Begin(window.Handle());
+  PumpMessages(Deadline(options));
+  library.UnInit();
+  return wizard.Written() ? kHostDone : kHostTooFewKeys;
+}
+
+int RunResident(const RckeysOptions& options, const std::string& keymapPath, const Messages& messages) {
+  const bool console = options.mode != RckeysMode::kTray;
+  KeymapSource keymap(keymapPath);
+  keymap.Refresh();
+  if (console && keymap.Usable() == nullptr) {
+    for (const std::string& problem : keymap.Problems()) messages.Show(stderr, "rckeys: " + problem + "\n");
+    return kHostUsageError;
+  }
+  KeyDispatcher dispatcher(options.mode == RckeysMode::kDryRun ? DispatchMode::kPrint : DispatchMode::kSend,
+                           console ? stdout : nullptr, messages.Errors());
+  RemoteControlLibrary library;
+  if (std::string error; !LoadLibrary(library, options, &error)) {
+    return messages.Fail(kHostStartFailed, error);
+  }
+  Resident resident(options, keymap, dispatcher, library, messages.Errors());
+  AppWindow window(resident);
+  if (window.Handle() == nullptr) {
+    return messages.Fail(kHostStartFailed, "cannot create its window: " + SystemErrorText(GetLastError()));
+  }
+  std::optional<ConsoleStop> consoleStop;
+  if (console) consoleStop.emplace(window.Handle(), &AppWindow::RequestStop);
+  std::optional<ULONGLONG> deadline = Deadline(options);
+  HRESULT started = S_OK;
+  if (!resident.Start(window.Handle(), &started)) {
+    resident.Stop();
+    return StartFailed(messages, started);
+  }
+  PumpMessages(deadline);
+  resident.Stop();
+  if (options.count && resident.KeysReceived() < *options.count) return kHostTooFewKeys;
+  return kHostDone;
+}
+
+int Run(const RckeysOptions& options, const Messages& messages) {
+  if (!options.script.empty()) {
+    std::string error;
+    if (!HandScriptToSimulator(AnsiFromUtf8(options.script), &error)) {
+      return messages.Fail(kHostUsageError, error);
+    }
+  }
+  ComApartment com;
+  if (FAILED(com.Result())) {
+    return messages.Fail(kHostStartFailed, "cannot initialise COM: " + DescribeStartFailure(com.Result()));
+  }
+  if (options.mode == RckeysMode::kLearn) return RunWizard(options, messages);
+  std::string keymapPath = options.keymap;
+  if (keymapPath.empty()) {
+    std::string error;
+    keymapPath = UserKeymapPath(&error);
+    if (keymapPath.empty()) return messages.Fail(kHostUsageError, error);
+  }
+  return RunResident(options, keymapPath, messages);
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  RckeysOptionsResult parsed = ParseRckeysOptions(Arguments());
+  // The console modes open a console if they were started from none; help and usage errors use
+  // one only if there is one, and a message box otherwise.
+  const bool consoleMode = parsed.ok && parsed.options.mode != RckeysMode::kTray;
+  const bool console = (consoleMode || !parsed.ok || parsed.options.help) && UseConsole(consoleMode);
+  // Lines end in "\n" alone on every system, for the scripts that read them.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  Messages messages(console);
+  if (!parsed.ok) {
+    messages.Show(stderr, "rckeys: " + parsed.error + "\n" + kRckeysSynopsis);
+    return kHostUsageError;
+  }
+  if (parsed.options.help) {
+    messages.Show(stdout, kRckeysUsage);
+    return kHostDone;
+  }
+  return Run(parsed.options, messages);
+}

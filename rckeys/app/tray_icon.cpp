@@ -1,0 +1,86 @@
+#include "tray_icon.h"
+
+#include <shellapi.h>
+
+#include "menu_commands.h"
+
+namespace {
+
+constexpr UINT kIconId = 1;
+constexpr WORD kIconResource = 1;
+
+void CopyBounded(wchar_t* target, size_t capacity, const std::wstring& text) {
+  size_t length = text.size() < capacity - 1 ? text.size() : capacity - 1;
+  text.copy(target, length);
+  target[length] = L'\0';
+}
+
+}  // namespace
+
+TrayIcon::TrayIcon(HWND owner, UINT callbackMessage)
+    : owner_(owner), callbackMessage_(callbackMessage) {
+  icon_ = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kIconResource));
+  if (icon_ == nullptr) icon_ = LoadIconA(nullptr, IDI_APPLICATION);
+}
+
+TrayIcon::~TrayIcon() { Remove(); }
+
+NOTIFYICONDATAW TrayIcon::Data(UINT flags) const {
+  NOTIFYICONDATAW data = {};
+  data.cbSize = sizeof(data);
+  data.hWnd = owner_;
+  data.uID = kIconId;
+  data.uFlags = flags;
+  data.uCallbackMessage = callbackMessage_;
+  data.hIcon = icon_;
+  CopyBounded(data.szTip, sizeof(data.szTip) / sizeof(data.szTip[0]), tip_);
+  return data;
+}
+
+bool TrayIcon::Show() {
+  NOTIFYICONDATAW data = Data(NIF_MESSAGE | NIF_ICON | NIF_TIP);
+  shown_ = Shell_NotifyIconW(NIM_ADD, &data) != FALSE;
+  return shown_;
+}
+
+void TrayIcon::SetTip(const std::wstring& tip) {
+  tip_ = tip;
+  if (!shown_) return;
+  NOTIFYICONDATAW data = Data(NIF_TIP);
+  Shell_NotifyIconW(NIM_MODIFY, &data);
+}
+
+void TrayIcon::Notify(const std::wstring& title, const std::wstring& text) {
+  if (!shown_) return;
+  NOTIFYICONDATAW data = Data(NIF_INFO);
+  CopyBounded(data.szInfoTitle, sizeof(data.szInfoTitle) / sizeof(data.szInfoTitle[0]), title);
+  CopyBounded(data.szInfo, sizeof(data.szInfo) / sizeof(data.szInfo[0]), text);
+  data.dwInfoFlags = NIIF_WARNING;
+  Shell_NotifyIconW(NIM_MODIFY, &data);
+}
+
+void TrayIcon::Remove() {
+  if (!shown_) return;
+  NOTIFYICONDATAW data = Data(0);
+  Shell_NotifyIconW(NIM_DELETE, &data);
+  shown_ = false;
+}
+
+void ShowTrayMenu(HWND owner, const TrayMenuState& state) {
+  HMENU menu = CreatePopupMenu();
+  if (menu == nullptr) return;
+  AppendMenuW(menu, MF_STRING, kCommandPauseResume, state.paused ? L"&Resume" : L"&Pause");
+  AppendMenuW(menu, MF_STRING, kCommandLearn, L"&Learn\u2026");
+  AppendMenuW(menu, MF_STRING, kCommandOpenKeymap, L"&Open keymap");
+  AppendMenuW(menu, MF_STRING | (state.startsWithWindows ? MF_CHECKED : MF_UNCHECKED),
+              kCommandStartWithWindows, L"&Start with Windows");
+  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenuW(menu, MF_STRING, kCommandExit, L"E&xit");
+  POINT cursor = {};
+  GetCursorPos(&cursor);
+  // The menu closes when the user clicks elsewhere only if its owner is in the foreground.
+  SetForegroundWindow(owner);
+  TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_BOTTOMALIGN, cursor.x, cursor.y, 0, owner, nullptr);
+  PostMessageW(owner, WM_NULL, 0, 0);
+  DestroyMenu(menu);
+}

@@ -1,0 +1,47 @@
+// TrayIcon: rckeys' icon in the notification area, with its tip and balloon texts, and the
+// icon's menu. Where there is no notification area the icon is simply not there.
+//
+// Ownership: owns the icon, which the destructor removes; the owner window is borrowed and
+// outlives it. Thread affinity: the owner window's thread.
+#ifndef QUORLIN_RCKEYS_APP_TRAY_ICON_H
+#define QUORLIN_RCKEYS_APP_TRAY_ICON_H
+
+#include <windows.h>
+
+#include <string>
+
+class TrayIcon {
+ public:
+  // Mouse messages on the icon reach owner as callbackMessage, lParam the mouse message.
+  TrayIcon(HWND owner, UINT callbackMessage);
+  ~TrayIcon();
+  TrayIcon(const TrayIcon&) = delete;
+  TrayIcon& operator=(const TrayIcon&) = delete;
+
+  // Adds the icon, or adds it again after the taskbar restarted. False where no notification
+  // area takes it.
+  bool Show();
+  bool Shown() const { return shown_; }
+  void SetTip(const std::wstring& tip);
+  void Notify(const std::wstring& title, const std::wstring& text);
+  void Remove();
+
+ private:
+  NOTIFYICONDATAW Data(UINT flags) const;
+
+  HWND owner_;
+  UINT callbackMessage_;
+  HICON icon_ = nullptr;
+  std::wstring tip_ = L"rckeys";
+  bool shown_ = false;
+};
+
+struct TrayMenuState {
+  bool paused = false;
+  bool startsWithWindows = false;
+};
+
+// Shows the icon's menu at the cursor. The chosen command reaches owner as WM_COMMAND.
+void ShowTrayMenu(HWND owner, const TrayMenuState& state);
+
+#endif

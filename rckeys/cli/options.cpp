@@ -1,0 +1,125 @@
+#include "options.h"
+
+#include "command_line.h"
+
+#define RCKEYS_SYNOPSIS                                                                       \
+  "usage: rckeys [--keymap FILE] [--foreground | --dry-run | --learn FILE] [--script FILE]\n" \
+  "              [--count N] [--timeout SECONDS] [--dll PATH]\n"
+
+const char kRckeysSynopsis[] = RCKEYS_SYNOPSIS;
+const char kRckeysUsage[] =
+    RCKEYS_SYNOPSIS
+    "Turns the card's remote-control keys into the system's own key presses and media keys,\n"
+    "through a keymap, for whichever program is in the foreground. Without a mode it runs in\n"
+    "the notification area, with no console.\n"
+    "  --keymap FILE      the keymap (INI); by default rckeys.ini in the user's application data\n"
+    "  --foreground       run in this console: send each key and print it\n"
+    "  --dry-run          print \"key 0xNN -> ACTION (program)\" for each key; send nothing\n"
+    "  --learn FILE       ask for each button in turn and write FILE's [keys] section\n"
+    "  --script FILE      check this receiver simulator script and have the simulator play it\n"
+    "  --count N          stop after N keys\n"
+    "  --timeout SECONDS  stop after this many seconds\n"
+    "  --dll PATH         load this library instead of QuorlinPCIRC.dll beside rckeys.exe\n"
+    "  --help             print this and exit\n"
+    "Exit status: 0 when stopped, after N keys or after the wizard wrote its file; 1 when it\n"
+    "stopped before N keys or before the wizard was done; 2 for a usage, script or keymap error;\n"
+    "3 when remote control could not be started.\n";
+
+namespace {
+
+RckeysOptionsResult Failure(std::string error) {
+  RckeysOptionsResult result;
+  result.error = std::move(error);
+  return result;
+}
+
+struct ModeFlag {
+  const char* name;
+  RckeysMode mode;
+};
+constexpr ModeFlag kModeFlags[] = {{"--foreground", RckeysMode::kForeground},
+                                   {"--dry-run", RckeysMode::kDryRun}};
+
+}  // namespace
+
+RckeysOptionsResult ParseRckeysOptions(const std::vector<std::string>& arguments) {
+  RckeysOptionsResult result;
+  RckeysOptions& options = result.options;
+  std::string modeGiven;
+
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    std::string name = arguments[i];
+    std::optional<std::string> value;
+    if (size_t equals = name.find('='); name.rfind("--", 0) == 0 && equals != std::string::npos) {
+      value = name.substr(equals + 1);
+      name.resize(equals);
+    }
+    auto setMode = [&](RckeysMode mode) -> bool {
+      if (!modeGiven.empty()) return false;
+      modeGiven = name;
+      options.mode = mode;
+      return true;
+    };
+
+    if (name == "--help" || name == "-h" || name == "/?") {
+      if (value) return Failure(name + " takes no value");
+      options.help = true;
+      continue;
+    }
+    bool isFlag = false;
+    for (const ModeFlag& flag : kModeFlags) {
+      if (name != flag.name) continue;
+      if (value) return Failure(name + " takes no value");
+      if (!setMode(flag.mode)) return Failure(name + " and " + modeGiven + " cannot go together");
+      isFlag = true;
+    }
+    if (isFlag) continue;
+
+    const bool isFile = name == "--keymap" || name == "--learn" || name == "--script" || name == "--dll";
+    const bool isNumber = name == "--count" || name == "--timeout";
+    if (!isFile && !isNumber) {
+      if (name.rfind("-", 0) == 0) return Failure("unknown option " + name);
+      return Failure("unexpected argument \"" + name + "\"");
+    }
+    if (!value) {
+      if (i + 1 == arguments.size()) return Failure(name + " needs a value");
+      value = arguments[++i];
+    }
+    if (isFile) {
+      if (value->empty()) return Failure(name + " needs a file name");
+      if (name == "--learn" && !setMode(RckeysMode::kLearn)) {
+        return Failure(name + " and " + modeGiven + " cannot go together");
+      }
+      std::string& field = name == "--script" ? options.script
+                           : name == "--dll"  ? options.dll
+                                              : options.keymap;
+      if (!field.empty()) {
+        return Failure(name == "--learn" || name == "--keymap" ? "--keymap and --learn name one file, given twice"
+                                                               : name + " given twice");
+      }
+      field = *value;
+      continue;
+    }
+    std::optional<uint32_t>& number = name == "--count" ? options.count : options.timeoutSeconds;
+    if (number) return Failure(name + " given twice");
+    number = ParsePositiveDecimal(*value);
+    if (!number) {
+      return Failure(name + " needs a whole number from 1 to 4294967295, not \"" + *value + "\"");
+    }
+  }
+  result.ok = true;
+  return result;
+}
+
+std::string ReplayArguments(const RckeysOptions& options, Replay replay) {
+  std::string arguments;
+  auto add = [&](const char* name, const std::string& value) {
+    if (value.empty()) return;
+    if (!arguments.empty()) arguments += " ";
+    arguments += std::string(name) + " " + QuoteCommandLineArgument(value);
+  };
+  if (replay.keymap) add("--keymap", options.keymap);
+  if (replay.script) add("--script", options.script);
+  add("--dll", options.dll);
+  return arguments;
+}

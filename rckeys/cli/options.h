@@ -1,0 +1,48 @@
+// rckeys' command line. Windows-free.
+#ifndef QUORLIN_RCKEYS_CLI_OPTIONS_H
+#define QUORLIN_RCKEYS_CLI_OPTIONS_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class RckeysMode {
+  kTray,        // no console: the notification-area icon, keys sent
+  kForeground,  // --foreground: keys sent, each also printed, in a console
+  kDryRun,      // --dry-run: each key printed with its action, nothing sent
+  kLearn,       // --learn FILE: the wizard
+};
+
+struct RckeysOptions {
+  RckeysMode mode = RckeysMode::kTray;
+  std::string keymap;                      // --keymap FILE, or the --learn FILE; empty: the user's
+  std::string script;                      // --script FILE, for the receiver simulator
+  std::string dll;                         // --dll PATH: empty for QuorlinPCIRC.dll beside rckeys
+  std::optional<uint32_t> count;           // --count N: stop after N keys
+  std::optional<uint32_t> timeoutSeconds;  // --timeout SECONDS
+  bool help = false;
+};
+
+struct RckeysOptionsResult {
+  bool ok = false;
+  RckeysOptions options;
+  std::string error;  // when !ok: what is wrong, naming the option
+};
+
+// Arguments are UTF-8. Each option takes its value as the next argument or after '='.
+RckeysOptionsResult ParseRckeysOptions(const std::vector<std::string>& arguments);
+
+// Options that give the same files and library again, quoted for a command line: for the Run
+// entry (the keymap and the library) and for the wizard the menu starts (the script and the
+// library).
+struct Replay {
+  bool keymap = false;
+  bool script = false;
+};
+std::string ReplayArguments(const RckeysOptions& options, Replay replay);
+
+extern const char kRckeysSynopsis[];
+extern const char kRckeysUsage[];
+
+#endif

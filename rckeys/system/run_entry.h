@@ -1,0 +1,19 @@
+// rckeys' entry in the current user's Run key, which starts it when the user logs on:
+// HKCU\Software\Microsoft\Windows\CurrentVersion\Run, value "QuorlinRcKeys".
+#ifndef QUORLIN_RCKEYS_SYSTEM_RUN_ENTRY_H
+#define QUORLIN_RCKEYS_SYSTEM_RUN_ENTRY_H
+
+#include <string>
+
+extern const wchar_t kRunKeyPath[];
+extern const wchar_t kRunValueName[];
+
+// The entry's value: this program's full path, quoted, then arguments (UTF-8, each already
+// quoted as the command line needs).
+std::wstring RunEntryCommand(const std::string& arguments);
+// Whether the entry exists at all.
+bool RunEntryExists();
+bool WriteRunEntry(const std::wstring& command);
+bool RemoveRunEntry();
+
+#endif

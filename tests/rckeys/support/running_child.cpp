@@ -1,0 +1,170 @@
+#include "running_child.h"
+
+#include "command_line.h"
+
+namespace {
+
+struct Pipe {
+  HANDLE read = nullptr;
+  HANDLE write = nullptr;
+  // The child's end is inherited; ours is not.
+  bool Open(bool childReads) {
+    SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
+    if (!CreatePipe(&read, &write, &inherit, 0)) return false;
+    return SetHandleInformation(childReads ? write : read, HANDLE_FLAG_INHERIT, 0) != FALSE;
+  }
+  void Close(HANDLE* handle) {
+    if (*handle != nullptr) CloseHandle(*handle);
+    *handle = nullptr;
+  }
+  ~Pipe() {
+    Close(&read);
+    Close(&write);
+  }
+};
+
+}  // namespace
+
+std::string TestFolderFile(const std::string& name) {
+  char path[MAX_PATH];
+  DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string folder(path, length < MAX_PATH ? length : 0);
+  folder.resize(folder.find_last_of('\\') + 1);
+  return folder + name;
+}
+
+RunningChild::RunningChild(const std::string& program, const std::vector<std::string>& arguments,
+                           const std::string& input) {
+  Pipe in, out, err;
+  if (!in.Open(true) || !out.Open(false) || !err.Open(false)) return;
+  const std::string path = TestFolderFile(program);
+  std::string commandLine = QuoteCommandLineArgument(path);
+  for (const std::string& argument : arguments) commandLine += " " + QuoteCommandLineArgument(argument);
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in.read;
+  startup.hStdOutput = out.write;
+  startup.hStdError = err.write;
+  PROCESS_INFORMATION process = {};
+  start_ = GetTickCount64();
+  if (!CreateProcessA(path.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    return;
+  }
+  CloseHandle(process.hThread);
+  process_ = process.hProcess;
+  id_ = process.dwProcessId;
+  in.Close(&in.read);
+  out.Close(&out.write);
+  err.Close(&err.write);
+  // Small enough for the pipe's buffer, so the write does not wait for the child.
+  DWORD written = 0;
+  if (!input.empty()) WriteFile(in.write, input.data(), static_cast<DWORD>(input.size()), &written, nullptr);
+  in.Close(&in.write);
+  outPipe_ = out.read;
+  errPipe_ = err.read;
+  out.read = err.read = nullptr;
+}
+
+RunningChild::~RunningChild() {
+  if (process_ != nullptr) {
+    if (!HasExited()) TerminateProcess(process_, 124);
+    WaitForSingleObject(process_, INFINITE);
+    CloseHandle(process_);
+  }
+  if (outPipe_ != nullptr) CloseHandle(outPipe_);
+  if (errPipe_ != nullptr) CloseHandle(errPipe_);
+}
+
+void RunningChild::Read() {
+  for (auto [pipe, text] : {std::pair{outPipe_, &out_}, std::pair{errPipe_, &err_}}) {
+    DWORD available = 0;
+    while (pipe != nullptr && PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
+      std::string buffer(available, '\0');
+      DWORD got = 0;
+      if (!ReadFile(pipe, buffer.data(), available, &got, nullptr)) break;
+      text->append(buffer, 0, got);
+    }
+  }
+}
+
+std::string RunningChild::Out() {
+  Read();
+  return out_;
+}
+
+bool RunningChild::HasExited() const {
+  return process_ == nullptr || WaitForSingleObject(process_, 0) == WAIT_OBJECT_0;
+}
+
+ChildResult RunningChild::Finish(DWORD timeoutMs) {
+  ChildResult result;
+  result.started = Started();
+  if (!result.started) return result;
+  if (!PumpUntil(
+          [this] {
+            Read();
+            return HasExited();
+          },
+          timeoutMs)) {
+    result.timedOut = true;
+    TerminateProcess(process_, 124);
+    WaitForSingleObject(process_, INFINITE);
+  }
+  result.milliseconds = GetTickCount64() - start_;
+  GetExitCodeProcess(process_, &result.exitCode);
+  // All the child wrote is in the pipes once it has ended.
+  Read();
+  result.out = out_;
+  result.err = err_;
+  return result;
+}
+
+void PumpFor(DWORD milliseconds) {
+  ULONGLONG deadline = GetTickCount64() + milliseconds;
+  for (;;) {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+    ULONGLONG now = GetTickCount64();
+    if (now >= deadline) return;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(deadline - now), QS_ALLINPUT);
+  }
+}
+
+namespace {
+
+struct WindowSearch {
+  DWORD processId;
+  const wchar_t* windowClass;
+  HWND found;
+};
+
+BOOL CALLBACK MatchWindow(HWND window, LPARAM parameter) {
+  auto* search = reinterpret_cast<WindowSearch*>(parameter);
+  DWORD owner = 0;
+  wchar_t name[64];
+  GetWindowThreadProcessId(window, &owner);
+  if (owner != search->processId || GetClassNameW(window, name, 64) == 0 ||
+      wcscmp(name, search->windowClass) != 0) {
+    return TRUE;
+  }
+  search->found = window;
+  return FALSE;
+}
+
+}  // namespace
+
+HWND WaitForWindowOf(DWORD processId, const wchar_t* windowClass, DWORD timeoutMs) {
+  WindowSearch search{processId, windowClass, nullptr};
+  PumpUntil(
+      [&] {
+        EnumWindows(&MatchWindow, reinterpret_cast<LPARAM>(&search));
+        return search.found != nullptr;
+      },
+      timeoutMs);
+  return search.found;
+}

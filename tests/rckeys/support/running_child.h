@@ -1,0 +1,70 @@
+// RunningChild: a program of the test's folder, run while the test goes on with its own
+// messages, with its standard input given and both of its outputs collected.
+//
+// Its output is read as it arrives, never waited for: a service of Wine's that the child
+// started may hold the pipes open long after the child ended.
+//
+// Ownership: owns the process handle and the pipes; the destructor ends a process still
+// running. Thread affinity: one thread, the test's.
+#ifndef QUORLIN_TESTS_RCKEYS_RUNNING_CHILD_H
+#define QUORLIN_TESTS_RCKEYS_RUNNING_CHILD_H
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+
+class RunningChild {
+ public:
+  // input is the whole of the child's standard input, which then ends.
+  RunningChild(const std::string& program, const std::vector<std::string>& arguments,
+               const std::string& input = "");
+  ~RunningChild();
+  RunningChild(const RunningChild&) = delete;
+  RunningChild& operator=(const RunningChild&) = delete;
+
+  bool Started() const { return process_ != nullptr; }
+  DWORD Id() const { return id_; }
+  // What the child wrote to standard output so far.
+  std::string Out();
+  bool HasExited() const;
+  // Waits for the end, pumping this thread's messages meanwhile; past timeoutMs the child is
+  // ended and the result says so.
+  ChildResult Finish(DWORD timeoutMs);
+
+ private:
+  void Read();
+
+  HANDLE process_ = nullptr;
+  DWORD id_ = 0;
+  ULONGLONG start_ = 0;
+  HANDLE outPipe_ = nullptr;
+  HANDLE errPipe_ = nullptr;
+  std::string out_;
+  std::string err_;
+};
+
+// The full path of a file in the test's folder.
+std::string TestFolderFile(const std::string& name);
+
+// The child's top-level window of this class, or null once timeoutMs passed; pumps meanwhile.
+HWND WaitForWindowOf(DWORD processId, const wchar_t* windowClass, DWORD timeoutMs);
+
+// Pumps this thread's messages for the whole time, or until done() holds.
+template <typename Done>
+bool PumpUntil(Done done, DWORD timeoutMs);
+void PumpFor(DWORD milliseconds);
+
+template <typename Done>
+bool PumpUntil(Done done, DWORD timeoutMs) {
+  ULONGLONG deadline = GetTickCount64() + timeoutMs;
+  while (!done()) {
+    if (GetTickCount64() >= deadline) return false;
+    PumpFor(10);
+  }
+  return true;
+}
+
+#endif
