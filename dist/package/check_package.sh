@@ -36,7 +36,7 @@ bin=$sdk/$arch
 common_files=(QuorlinPCIRC.def QuorlinPCIRCConfig.cmake QuorlinPCIRCConfigVersion.cmake README.md
   include/QuorlinPCIRC.h)
 arch_files=(QuorlinDump.dll QuorlinPCIRC.dll QuorlinPCIRC.lib QuorlinRcSim.dll libQuorlinPCIRC.dll.a
-  rcmon.exe)
+  rcmon.exe rckeys.exe rckeys.ini)
 expected=$( { printf '%s\n' "${common_files[@]}"; for a in x64 x86; do printf "$a/%s\n" "${arch_files[@]}"; done; } |
   LC_ALL=C sort)
 contents=$(cd "$sdk" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
