@@ -52,7 +52,7 @@ fuzz: build-native-sanitize
 bench: build-native build-windows-x86
 	@rm -rf $(BENCH_ROWS) && mkdir -p $(BENCH_ROWS)
 	build/native/bench/decoder_bench --rows=$(BENCH_ROWS)/decoder-native.tsv
-	tests/e2e/run-in-e2e-prefix build/windows-x86 path_bench.exe --rows=$(CURDIR)/$(BENCH_ROWS)/path-wine.tsv
+	scripts/run-in-e2e-prefix build/windows-x86 path_bench.exe --rows=$(CURDIR)/$(BENCH_ROWS)/path-wine.tsv
 	@bench/table $(BENCH_ROWS)/*.tsv
 
 # SOAK_KEYS keys through the whole path under Wine, bad buffers and register faults mixed in:
@@ -60,4 +60,4 @@ bench: build-native build-windows-x86
 SOAK_KEYS ?= 10000
 .PHONY: soak
 soak: build-windows-x86
-	tests/e2e/run-in-e2e-prefix build/windows-x86 soak.exe --keys=$(SOAK_KEYS)
+	scripts/run-in-e2e-prefix build/windows-x86 soak.exe --keys=$(SOAK_KEYS)

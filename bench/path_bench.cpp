@@ -4,7 +4,7 @@
 //
 //   path_bench [--rows=FILE] [--times=FILE] [--keys=N] [--rounds=N] [--idle-seconds=N]
 //
-// Run in the e2e prefix with the filters registered (tests/e2e/run-in-e2e-prefix). Rows go to
+// Run in the e2e prefix with the filters registered (scripts/run-in-e2e-prefix). Rows go to
 // FILE (bench_rows.h), or to stdout; --times writes each key's times on the notification path, one
 // tab-separated line a key. The exit status is 1 when a measurement could not be made.
 //

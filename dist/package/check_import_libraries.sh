@@ -8,6 +8,7 @@
 # Usage: check_import_libraries.sh x86|x64 DIR   (DIR holds QuorlinPCIRC.lib, libQuorlinPCIRC.dll.a)
 set -uo pipefail
 [ $# -eq 2 ] || { echo "usage: check_import_libraries.sh x86|x64 DIR" >&2; exit 2; }
+. "$(dirname "$0")/../../scripts/common"
 arch=$1 dir=$2
 # Symbol, import name, name type: one row per export.
 case $arch in
@@ -17,9 +18,6 @@ __imp__UnInitRemoteControl@0 UnInitRemoteControl undecorate' ;;
 __imp_UnInitRemoteControl UnInitRemoteControl name' ;;
   *) echo "check_import_libraries.sh: architecture '$arch', not x86 or x64" >&2; exit 2 ;;
 esac
-failures=0
-fail() { failures=$((failures + 1)); echo "FAIL $*"; }
-pass() { echo "ok   $*"; }
 
 coff=$dir/QuorlinPCIRC.lib
 # One line per short import record: DLL, type, name type, import name as printed (or -), symbols.
@@ -56,8 +54,8 @@ if [ "$actual" = "$expected" ]; then
   pass "$arch/QuorlinPCIRC.lib binds $(echo "$expected" | awk '{printf "%s%s -> %s", sep, $1, $2; sep = ", "}')"
 else
   fail "$arch/QuorlinPCIRC.lib records (symbol, import name, name type):"
-  echo "$actual" | sed 's/^/    /'
-  echo "  expected:"; echo "$expected" | sed 's/^/    /'
+  echo "$actual" | indented
+  echo "  expected:"; echo "$expected" | indented
 fi
 
 # Symbol names only: llvm-nm heads each archive member's with the member's name and a colon.
@@ -74,7 +72,7 @@ strays=$( {
 if [ -z "$strays" ] && [ -s "$gnu" ]; then
   pass "$arch import libraries name only their own file"
 else
-  fail "$arch import libraries carry other names:"; echo "$strays" | sed 's/^/    /'
+  fail "$arch import libraries carry other names:"; echo "$strays" | indented
 fi
 
 [ $failures -eq 0 ]

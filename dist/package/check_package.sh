@@ -13,16 +13,13 @@ usage="usage: check_package.sh ZIP x86|x64 C_COMPILER OBJDUMP TOOLCHAIN_FILE WOR
 zip=$1 arch=$2 cc=$3 objdump=$4 mingw_toolchain=$5 work=$6
 here=$(cd "$(dirname "$0")" && pwd)
 scripts=$(cd "$here/../../scripts" && pwd)
+. "$scripts/common"
 case $arch in
   x86) export QUORLIN_WINE_ARCH=win32; format=pei-i386; msvc_target=i686-pc-windows-msvc ;;
   x64) export QUORLIN_WINE_ARCH=win64; format=pei-x86-64; msvc_target=x86_64-pc-windows-msvc ;;
   *) echo "check_package.sh: architecture '$arch', not x86 or x64" >&2; exit 2 ;;
 esac
 unset QUORLIN_WINEDEBUG
-failures=0
-fail() { failures=$((failures + 1)); echo "FAIL $*"; }
-pass() { echo "ok   $*"; }
-windows_path() { local full; full=$(realpath -m -- "$1"); printf 'Z:%s' "${full//\//\\}"; }
 
 rm -rf "$work"
 mkdir -p "$work"
@@ -40,7 +37,7 @@ arch_files=(QuorlinDump.dll QuorlinPCIRC.dll QuorlinPCIRC.lib QuorlinRcSim.dll l
 expected=$( { printf '%s\n' "${common_files[@]}"; for a in x64 x86; do printf "$a/%s\n" "${arch_files[@]}"; done; } |
   LC_ALL=C sort)
 contents=$(cd "$sdk" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
-if [ "$contents" = "$expected" ]; then pass "contents"; else fail "contents:"; echo "$contents" | sed 's/^/    /'; fi
+if [ "$contents" = "$expected" ]; then pass "contents"; else fail "contents:"; echo "$contents" | indented; fi
 
 for file in "${arch_files[@]}"; do
   case $file in *.dll | *.exe) ;; *) continue ;; esac
@@ -64,12 +61,10 @@ keys=$'key 0x01\nkey 0x20\nkey 0x0C'
 if "$here/check_import_libraries.sh" "$arch" "$bin"; then :; else fail "$arch import libraries"; fi
 
 # The README's host and its CMake project, as a host developer builds them from the package.
-awk '/^## A host in C/ { section = 1 } section && /^```c$/ { code = 1; next }
-     code && /^```$/ { exit } code { print }' "$sdk/README.md" >"$work/host.c"
+markdown_block "$sdk/README.md" "## A host in C" c >"$work/host.c"
 mkdir -p "$work/consumer"
 cp "$work/host.c" "$work/consumer/"
-awk '/^### CMake/ { section = 1 } section && /^```cmake$/ { code = 1; next }
-     code && /^```$/ { exit } code { print }' "$sdk/README.md" >"$work/consumer/CMakeLists.txt"
+markdown_block "$sdk/README.md" "### CMake" cmake >"$work/consumer/CMakeLists.txt"
 [ -s "$work/host.c" ] || fail "no host in the README"
 [ -s "$work/consumer/CMakeLists.txt" ] || fail "no CMake project in the README"
 # Each host built, by name, and where it runs; the CMake ones run beside the DLL their build copied.
@@ -79,7 +74,7 @@ built() {  # built NAME EXE LOG: the build's status in $?
   if [ $status -eq 0 ] && [ -f "$exe" ]; then
     pass "$name builds"; hosts+=("$name=$exe")
   else
-    fail "$name does not build:"; sed 's/^/    /' "$log"
+    fail "$name does not build:"; indented "$log"
   fi
 }
 
@@ -121,7 +116,7 @@ for entry in "${hosts[@]}"; do
     pass "${entry%%=*}: its imports are the DLL's exports"
     runnable+=("$entry")
   else
-    fail "${entry%%=*}:"; sed 's/^/    /' "$work/imports.log"
+    fail "${entry%%=*}:"; indented "$work/imports.log"
   fi
 done
 
@@ -145,7 +140,7 @@ if [ $status -eq 0 ] && [ "$(cat "$work/rcmon.out")" = "$keys" ] && [ ! -s "$wor
   pass "$arch/rcmon.exe shows the keys"
 else
   fail "$arch/rcmon.exe: status $status"
-  echo "  stdout:"; sed 's/^/    /' "$work/rcmon.out"; echo "  stderr:"; sed 's/^/    /' "$work/rcmon.err"
+  show_output "$work/rcmon.out" "$work/rcmon.err"
 fi
 
 for entry in "${runnable[@]}"; do
@@ -157,7 +152,7 @@ for entry in "${runnable[@]}"; do
     pass "$name: shows the keys"
   else
     fail "$name: status $status"
-    echo "  stdout:"; sed 's/^/    /' "$work/host.out"; echo "  stderr:"; sed 's/^/    /' "$work/host.err"
+    show_output "$work/host.out" "$work/host.err"
   fi
 done
 

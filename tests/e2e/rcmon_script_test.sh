@@ -4,12 +4,13 @@
 # Usage: rcmon_script_test.sh BUILD_DIR   (built, with the filters' test fixture in place)
 set -uo pipefail
 build=${1:?usage: rcmon_script_test.sh BUILD_DIR}
-rcmon=$(cd "$(dirname "$0")/../../scripts" && pwd)/rcmon
+scripts=$(cd "$(dirname "$0")/../../scripts" && pwd)
+. "$scripts/common"
+rcmon=$scripts/rcmon
 export QUORLIN_BUILD_DIR=$build QUORLIN_RCMON_NO_BUILD=1
 unset QUORLIN_WINEDEBUG
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
 
 # expect NAME STATUS STDOUT STDERR_PATTERN -- ARGS...: one run, at most 30 s.
 expect() {
@@ -22,12 +23,10 @@ expect() {
   [ "$(cat "$work/out")" = "$out" ] || ok=0
   if [ -z "$err" ]; then [ ! -s "$work/err" ] || ok=0; else grep -qE -- "$err" "$work/err" || ok=0; fi
   if [ $ok -eq 1 ]; then
-    echo "ok   $name"
+    pass "$name"
   else
-    failures=$((failures + 1))
-    echo "FAIL $name: status $got (expected $status)"
-    echo "  stdout:"; sed 's/^/    /' "$work/out"
-    echo "  stderr:"; sed 's/^/    /' "$work/err"
+    fail "$name: status $got (expected $status)"
+    show_output "$work/out" "$work/err"
   fi
 }
 
