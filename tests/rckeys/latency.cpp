@@ -2,7 +2,7 @@
 // rckeys' window, to WM_KEYDOWN arriving at the foreground window of another thread, over keys
 // the receiver simulator plays. A measurement, not a test: it prints p50 and p99 and exits 0
 // when every key arrived. Run it in the e2e prefix:
-//   tests/e2e/run-in-e2e-prefix build/windows-x86 rckeys_latency.exe [--keys=N]
+//   scripts/run-in-e2e-prefix build/windows-x86 rckeys_latency.exe [--keys=N]
 #include <windows.h>
 
 #include <algorithm>
