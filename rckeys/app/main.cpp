@@ -39,30 +39,34 @@ std::vector<std::string> Arguments() {
   return arguments;
 }
 
-// Where messages go: the standard streams, or a message box when rckeys has neither a stream
-// nor a console, as when it was started from the desktop.
+// Where messages go: the console modes' streams, or a message box when rckeys has neither a
+// stream nor a console, as when it was started from the desktop.
 class Messages {
  public:
-  explicit Messages(bool console) : console_(console) {}
-  std::FILE* Errors() const {
-    return console_ || HasStandardHandle(STD_ERROR_HANDLE) ? stderr : nullptr;
-  }
+  explicit Messages(const ConsoleStreams& streams) : streams_(streams) {}
+  std::FILE* Out() const { return streams_.out; }
+  std::FILE* Errors() const { return Has(streams_.err) ? streams_.err : nullptr; }
   void Show(std::FILE* stream, const std::string& text) const {
-    if (console_ || HasStandardHandle(stream == stdout ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE)) {
+    if (Has(stream)) {
       std::fputs(text.c_str(), stream);
       std::fflush(stream);
       return;
     }
     MessageBoxW(nullptr, WideFromUtf8(text).c_str(), L"rckeys",
-                MB_OK | (stream == stderr ? MB_ICONWARNING : MB_ICONINFORMATION));
+                MB_OK | (stream == streams_.err ? MB_ICONWARNING : MB_ICONINFORMATION));
   }
   int Fail(int status, const std::string& message) const {
-    Show(stderr, "rckeys: " + message + "\n");
+    Show(streams_.err, "rckeys: " + message + "\n");
     return status;
   }
 
  private:
-  bool console_;
+  bool Has(std::FILE* stream) const {
+    if (streams_.console) return true;
+    return HasStandardHandle(stream == streams_.out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+  }
+
+  ConsoleStreams streams_;
 };
 
 std::optional<ULONGLONG> Deadline(const RckeysOptions& options) {
@@ -80,7 +84,7 @@ bool LoadLibrary(RemoteControlLibrary& library, const RckeysOptions& options, st
 }
 
 int RunWizard(const RckeysOptions& options, const Messages& messages) {
-  LearnWizard wizard(options.keymap, stdout, stderr);
+  LearnWizard wizard(options.keymap, messages.Out(), messages.Errors() ? messages.Errors() : stderr);
   AppWindow window(wizard);
   if (window.Handle() == nullptr) {
     return messages.Fail(kHostStartFailed, "cannot create its window: " + SystemErrorText(GetLastError()));
@@ -104,11 +108,11 @@ int RunResident(const RckeysOptions& options, const std::string& keymapPath, con
   KeymapSource keymap(keymapPath);
   keymap.Refresh();
   if (console && keymap.Usable() == nullptr) {
-    for (const std::string& problem : keymap.Problems()) messages.Show(stderr, "rckeys: " + problem + "\n");
+    for (const std::string& problem : keymap.Problems()) messages.Fail(kHostUsageError, problem);
     return kHostUsageError;
   }
   KeyDispatcher dispatcher(options.mode == RckeysMode::kDryRun ? DispatchMode::kPrint : DispatchMode::kSend,
-                           console ? stdout : nullptr, messages.Errors());
+                           console ? messages.Out() : nullptr, messages.Errors());
   RemoteControlLibrary library;
   if (std::string error; !LoadLibrary(library, options, &error)) {
     return messages.Fail(kHostStartFailed, error);
@@ -160,17 +164,18 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   // The console modes open a console if they were started from none; help and usage errors use
   // one only if there is one, and a message box otherwise.
   const bool consoleMode = parsed.ok && parsed.options.mode != RckeysMode::kTray;
-  const bool console = (consoleMode || !parsed.ok || parsed.options.help) && UseConsole(consoleMode);
-  // Lines end in "\n" alone on every system, for the scripts that read them.
+  ConsoleStreams streams;
+  if (consoleMode || !parsed.ok || parsed.options.help) streams = UseConsole(consoleMode);
+  // Lines end in "\n" alone in the streams that were given, for the scripts that read them.
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
-  Messages messages(console);
+  Messages messages(streams);
   if (!parsed.ok) {
-    messages.Show(stderr, "rckeys: " + parsed.error + "\n" + kRckeysSynopsis);
+    messages.Show(streams.err, "rckeys: " + parsed.error + "\n" + kRckeysSynopsis);
     return kHostUsageError;
   }
   if (parsed.options.help) {
-    messages.Show(stdout, kRckeysUsage);
+    messages.Show(streams.out, kRckeysUsage);
     return kHostDone;
   }
   return Run(parsed.options, messages);

@@ -176,7 +176,9 @@ void Resident::OpenKeymap() {
   const std::wstring path = WideFromUtf8(keymap_.Path());
   SHELLEXECUTEINFOW execute = {};
   execute.cbSize = sizeof(execute);
-  execute.fMask = SEE_MASK_NOASYNC;
+  // The handler for INI files, whatever the file's own name ends in.
+  execute.fMask = SEE_MASK_NOASYNC | SEE_MASK_CLASSNAME;
+  execute.lpClass = L".ini";
   execute.hwnd = window_;
   execute.lpVerb = L"open";
   execute.lpFile = path.c_str();

@@ -468,6 +468,46 @@ TEST(RckeysStartFailure, AKeymapWithProblemsExitsTwoNamingEachLine) {
                          ":4: [vlc] is neither [keys] nor a program's executable name, [NAME.exe]\n");
 }
 
+// What the profile functions read, checked line by line: files in other encodings, and bounds.
+struct KeymapFileCase {
+  const char* name;
+  std::string bytes;
+  std::string problems;  // after "rckeys: FILE", each line
+};
+
+std::string Utf16(const std::string& text) {
+  std::string bytes = "\xFF\xFE";
+  for (char c : text) bytes += std::string{c, '\0'};
+  return bytes;
+}
+
+class RckeysKeymapFile : public testing::TestWithParam<KeymapFileCase> {};
+
+TEST_P(RckeysKeymapFile, ExitsTwoNamingEachProblem) {
+  TempFile keymap(GetParam().bytes, ".ini");
+  ChildResult run = RunningChild(kRckeys, {"--dry-run", "--keymap", keymap.Path()}).Finish(kQuickRunLimitMs);
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, static_cast<DWORD>(kHostUsageError));
+  std::string expected;
+  for (const std::string& problem : SplitLines(GetParam().problems)) expected += "rckeys: " + keymap.Path() + problem + "\n";
+  EXPECT_EQ(run.err, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RckeysKeymapFile,
+    testing::Values(
+        KeymapFileCase{"Utf16", Utf16("[keys]\r\n0x20=VK_UP\r\n0x21=VK_UPP\r\n"), ":3: unknown key name \"VK_UPP\""},
+        KeymapFileCase{"Utf8WithMark", "\xEF\xBB\xBF[keys]\n0x20=crtl+VK_UP\n",
+                       ":2: unknown modifier \"crtl\" (ctrl, alt, shift or win)"},
+        KeymapFileCase{"TooLarge", "[keys]\n" + std::string(65536, ';'), ": is larger than 65536 bytes"},
+        KeymapFileCase{"SectionTwice", "[keys]\n0x20=VK_UP\n[vlc.exe]\n[KEYS]\n0x20=VK_DOWN\n",
+                       ":4: [KEYS] appears twice (first on line 1)"},
+        KeymapFileCase{"ManyProblems", "0x01=1\n[keys]\n0x20\n0x300=VK_UP\n[tv.exe]\n0x20=run \"tv.exe\"\n",
+                       ":1: a binding before the first [section]\n:3: not a KEY=ACTION line\n"
+                       ":4: \"0x300\" is not a key byte, 0x00 to 0xFF\n"
+                       ":6: \"tv.exe\" is not a full path (C:\\... or \\\\server\\...)"}),
+    [](const testing::TestParamInfo<KeymapFileCase>& test) { return std::string(test.param.name); });
+
 TEST(RckeysHelp, PrintsUsageAndExitsZero) {
   ChildResult run = RunningChild(kRckeys, {"--help"}).Finish(kQuickRunLimitMs);
   EXPECT_EQ(run.exitCode, static_cast<DWORD>(kHostDone));
