@@ -8,15 +8,18 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
 else()
   set(QUORLIN_WINE_ARCH win32 CACHE INTERNAL "Architecture of the build tree's Wine prefixes")
 endif()
-file(WRITE ${CMAKE_BINARY_DIR}/wine/arch "${QUORLIN_WINE_ARCH}\n")
 set(quorlin_wine_arch_env ${CMAKE_COMMAND} -E env QUORLIN_WINE_ARCH=${QUORLIN_WINE_ARCH})
 set(QUORLIN_WINE_RUN ${quorlin_wine_arch_env} ${CMAKE_SOURCE_DIR}/scripts/wine-run)
 set(QUORLIN_WINE_SERVER ${quorlin_wine_arch_env} ${CMAKE_SOURCE_DIR}/scripts/wine-server)
 set(QUORLIN_WINE_PREFIXES bare e2e)
+# For the Wine scripts, which find the build tree's prefixes in wine/: their architecture.
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/wine/arch CONTENT "${QUORLIN_WINE_ARCH}\n")
 
 foreach(prefix IN LISTS QUORLIN_WINE_PREFIXES)
   set(dir ${CMAKE_BINARY_DIR}/wine/${prefix})
   set(QUORLIN_WINE_PREFIX_${prefix} ${dir})
+  # Runs a Windows program in the prefix: the emulator of the test programs that run there.
+  set(QUORLIN_WINE_EMULATOR_${prefix} ${QUORLIN_WINE_RUN} --prefix ${dir})
   add_custom_command(OUTPUT ${dir}/.quorlin-ready
     COMMAND ${quorlin_wine_arch_env} ${CMAKE_SOURCE_DIR}/scripts/wine-prefix ${dir}
     COMMENT "Making Wine prefix ${prefix} (${QUORLIN_WINE_ARCH})")
@@ -30,40 +33,11 @@ foreach(prefix IN LISTS QUORLIN_WINE_PREFIXES)
 endforeach()
 add_custom_target(wine_prefixes ALL DEPENDS ${quorlin_prefix_stamps})
 
-# The default emulator runs a test program in the bare prefix.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${QUORLIN_WINE_RUN} --prefix ${QUORLIN_WINE_PREFIX_bare})
+# Every test program runs in the bare prefix unless quorlin_add_test puts it in another.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${QUORLIN_WINE_EMULATOR_bare})
 
 # quorlin_wine_path(<out> <unix-path>): the path as a Windows program in the prefixes sees it.
 function(quorlin_wine_path out path)
   string(REPLACE "/" "\\" win "${path}")
   set(${out} "Z:${win}" PARENT_SCOPE)
-endfunction()
-
-# quorlin_add_wine_test(NAME <name> COMMAND <target-or-exe> [args...]
-#                       [PREFIX bare|e2e] [TIMEOUT <s>] [FIXTURES_REQUIRED <f>...]
-#                       [FIXTURES_SETUP <f>...] [ENVIRONMENT <VAR=value>...])
-# One CTest entry. The program's own watchdog ends a hang well before TIMEOUT.
-function(quorlin_add_wine_test)
-  cmake_parse_arguments(T "" "NAME;PREFIX;TIMEOUT" "COMMAND;FIXTURES_REQUIRED;FIXTURES_SETUP;ENVIRONMENT" ${ARGN})
-  if(NOT T_PREFIX)
-    set(T_PREFIX bare)
-  endif()
-  if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 120)
-  endif()
-  list(POP_FRONT T_COMMAND program)
-  if(TARGET ${program})
-    set(program $<TARGET_FILE:${program}>)
-  endif()
-  add_test(NAME ${T_NAME}
-    COMMAND ${QUORLIN_WINE_RUN} --prefix ${QUORLIN_WINE_PREFIX_${T_PREFIX}} ${program} ${T_COMMAND})
-  set_tests_properties(${T_NAME} PROPERTIES
-    TIMEOUT ${T_TIMEOUT}
-    FIXTURES_REQUIRED "wine_${T_PREFIX};${T_FIXTURES_REQUIRED}")
-  if(T_FIXTURES_SETUP)
-    set_tests_properties(${T_NAME} PROPERTIES FIXTURES_SETUP "${T_FIXTURES_SETUP}")
-  endif()
-  if(T_ENVIRONMENT)
-    set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${T_ENVIRONMENT}")
-  endif()
 endfunction()

@@ -19,7 +19,7 @@
 
 #include "base_filter.h"
 #include "dump_input_pin.h"
-#include "graph/filter_contracts.h"
+#include "filter_contracts.h"
 #include "sample_delivery.h"
 
 inline constexpr wchar_t kDumpNotifyMessageName[] = L"QuorlinDumpSample";

@@ -7,7 +7,7 @@
 #include <new>
 #include <string>
 
-#include "graph/filter_contracts.h"
+#include "filter_contracts.h"
 #include "message_wait.h"
 #include "module_thread.h"
 #include "rcsim_player.h"

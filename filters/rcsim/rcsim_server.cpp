@@ -5,7 +5,7 @@
 #include <dshow.h>
 
 #include "class_factory.h"
-#include "graph/filter_contracts.h"
+#include "filter_contracts.h"
 #include "module_lock.h"
 #include "rcsim_filter.h"
 #include "receiver_media_type.h"

@@ -24,6 +24,6 @@ bool KeymapSource::Refresh() {
   KeymapLoad load = LoadKeymapFile(path_);
   problems_ = std::move(load.problems);
   keymap_.reset();
-  if (load.ok) keymap_ = std::move(load.keymap);
+  if (load.ok) keymap_.emplace(std::move(load.keymap));
   return true;
 }

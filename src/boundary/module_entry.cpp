@@ -3,8 +3,8 @@
 #include <new>
 
 #include "backend.h"
-#include "module_handle.h"
 
+HINSTANCE g_module = nullptr;
 PciRemoteControl* g_backend = nullptr;
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) {

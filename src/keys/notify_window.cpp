@@ -1,6 +1,5 @@
 #include "notify_window.h"
 
-#include "module_handle.h"
 #include "pulse_decoder.h"
 #include "readable_memory.h"
 

@@ -26,6 +26,10 @@ constexpr DWORD kReArmPauseMs = 100;
 
 extern const char kNotifyWindowClassName[];  // "KestroveRCWnd"
 
+// The library's own module, to which the window class and the windows belong. Defined and set at
+// process attach by the module entry; a program without it defines it.
+extern HINSTANCE g_module;
+
 class NotifyWindow {
  public:
   NotifyWindow();

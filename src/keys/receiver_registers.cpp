@@ -1,5 +1,5 @@
 // Register access and the re-arm sequence, through the receiver's register property set.
-#include "graph/filter_contracts.h"
+#include "filter_contracts.h"
 #include "notify_window.h"
 #include "register_request.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "com_apartment.h"
-#include "graph/filter_contracts.h"
+#include "filter_contracts.h"
 #include "key_host.h"
 #include "receiver_media_type.h"
 #include "receiver_tap.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "dropped_samples_export.h"
+#include "filter_contracts.h"
 #include "filter_test_support.h"
-#include "graph/filter_contracts.h"
 #include "receiver_media_type.h"
 
 #include <mmreg.h>

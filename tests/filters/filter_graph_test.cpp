@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "filter_contracts.h"
 #include "filter_test_support.h"
-#include "graph/filter_contracts.h"
 #include "rcsim_identity.h"
 #include "receiver_media_type.h"
 

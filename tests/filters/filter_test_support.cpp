@@ -3,7 +3,7 @@
 #include <atomic>
 #include <fstream>
 
-#include "graph/filter_contracts.h"
+#include "filter_contracts.h"
 #include "pulse_encoder.h"
 #include "rcsim_identity.h"
 #include "register_request.h"

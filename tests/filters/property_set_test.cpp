@@ -3,8 +3,8 @@
 
 #include <cstring>
 
+#include "filter_contracts.h"
 #include "filter_test_support.h"
-#include "graph/filter_contracts.h"
 #include "rcsim_identity.h"
 #include "register_request.h"
 

@@ -2,8 +2,8 @@
 // objects and server locks.
 #include <gtest/gtest.h>
 
+#include "filter_contracts.h"
 #include "filter_test_support.h"
-#include "graph/filter_contracts.h"
 #include "rcsim_identity.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "filter_contracts.h"
 #include "filter_test_support.h"
-#include "graph/filter_contracts.h"
 #include "rcsim_identity.h"
 #include "watchdog.h"
 

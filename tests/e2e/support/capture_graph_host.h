@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "graph/filter_contracts.h"
+#include "filter_contracts.h"
 
 class CaptureGraphHost {
  public:

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "graph/filter_contracts.h"
+#include "filter_contracts.h"
 
 using Microsoft::WRL::ComPtr;
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <wrl/client.h>
 
-#include "graph/filter_contracts.h"
+#include "filter_contracts.h"
 #include "simulator_script.h"
 
 using Microsoft::WRL::ComPtr;

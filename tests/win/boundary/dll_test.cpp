@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "capture_world.h"
-#include "graph/filter_contracts.h"
+#include "filter_contracts.h"
 #include "host_support.h"
 #include "loaded_library.h"
 

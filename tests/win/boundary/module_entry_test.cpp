@@ -9,7 +9,6 @@
 #include "boundary/module_entry.h"
 #include "capture_world.h"
 #include "host_support.h"
-#include "module_handle.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include "boundary/backend.h"
 #include "capture_world.h"
 #include "host_support.h"
-#include "module_handle.h"
 
 namespace {
 

@@ -11,7 +11,6 @@
 
 #include "boundary/backend.h"
 #include "capture_world.h"
-#include "module_handle.h"
 
 // Test names for tables whose cases carry a `name`.
 template <typename Case>

@@ -6,9 +6,11 @@
 #include <thread>
 #include <vector>
 
-#include "module_handle.h"
 #include "pulse_encoder.h"
 #include "recording_property_set.h"
+
+// The module entry's, which this program does not link.
+HINSTANCE g_module = nullptr;
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <map>
 #include <vector>
 
-#include "graph/filter_contracts.h"
+#include "filter_contracts.h"
 #include "register_request.h"
 
 struct RecordedRequest {

@@ -2,7 +2,7 @@
 
 #include <dshow.h>
 
-#include "graph/filter_contracts.h"
+#include "filter_contracts.h"
 
 CaptureWorld::CaptureWorld() {
   receiver.offersPropertySet = true;

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "graph/filter_contracts.h"
+#include "filter_contracts.h"
 #include "test_object.h"
 #include "test_pin.h"
 

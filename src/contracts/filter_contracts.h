@@ -1,8 +1,8 @@
 // What the library requires of the two filters outside it: the receiver device filter of the
 // card's driver and the sample dump filter. The project's own stand-ins are built to the same
 // identifiers, so this header is shared with them.
-#ifndef QUORLIN_GRAPH_FILTER_CONTRACTS_H
-#define QUORLIN_GRAPH_FILTER_CONTRACTS_H
+#ifndef QUORLIN_CONTRACTS_FILTER_CONTRACTS_H
+#define QUORLIN_CONTRACTS_FILTER_CONTRACTS_H
 
 #include <windows.h>
 #include <unknwn.h>

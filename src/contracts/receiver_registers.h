@@ -1,7 +1,7 @@
 // The receiver's registers that the library drives, as the device defines them. Windows-free, so
 // that the receiver simulator models the same registers.
-#ifndef QUORLIN_KEYS_RECEIVER_REGISTERS_H
-#define QUORLIN_KEYS_RECEIVER_REGISTERS_H
+#ifndef QUORLIN_CONTRACTS_RECEIVER_REGISTERS_H
+#define QUORLIN_CONTRACTS_RECEIVER_REGISTERS_H
 
 #include <cstdint>
 

@@ -1,8 +1,9 @@
 // The 64-byte property request through which the receiver's registers are read and written.
 // Windows-free, so that its layout is checked by every build.
-#ifndef QUORLIN_KEYS_REGISTER_REQUEST_H
-#define QUORLIN_KEYS_REGISTER_REQUEST_H
+#ifndef QUORLIN_CONTRACTS_REGISTER_REQUEST_H
+#define QUORLIN_CONTRACTS_REGISTER_REQUEST_H
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -37,13 +38,31 @@ struct RegisterRequest {
 
   uint8_t* PropertyData() { return bytes.data() + kRequestPropertyDataOffset; }
   uint8_t* InstanceData() { return bytes.data() + kRequestInstanceDataOffset; }
-  uint32_t Word(size_t offset) const;
+  // The little-endian word at offset.
+  uint32_t Word(size_t offset) const {
+    uint32_t word = 0;
+    for (size_t i = 0; i < 4; ++i) word |= static_cast<uint32_t>(bytes[offset + i]) << (8 * i);
+    return word;
+  }
+  void PutWord(size_t offset, uint32_t word) {
+    for (size_t i = 0; i < 4; ++i) bytes[offset + i] = static_cast<uint8_t>(word >> (8 * i));
+  }
 };
 
 // Builds a request. The selector word is 1 for any non-zero selector, the value is 0 for a read,
 // and the 28 unassigned bytes at the end are zero.
-RegisterRequest BuildRegisterRequest(RegisterAccess kind, uint32_t reg, uint32_t selector,
-                                     uint32_t value);
+inline RegisterRequest BuildRegisterRequest(RegisterAccess kind, uint32_t reg, uint32_t selector,
+                                            uint32_t value) {
+  RegisterRequest request{};
+  std::copy(kRegisterPropertySetBytes.begin(), kRegisterPropertySetBytes.end(),
+            request.bytes.begin() + kRequestSetOffset);
+  request.PutWord(kRequestIdOffset, kRegisterPropertyId);
+  request.PutWord(kRequestKindOffset, static_cast<uint32_t>(kind));
+  request.PutWord(kRequestSelectorOffset, selector != 0 ? 1u : 0u);
+  request.PutWord(kRequestRegisterOffset, reg);
+  request.PutWord(kRequestValueOffset, kind == RegisterAccess::kWrite ? value : 0u);
+  return request;
+}
 
 // What a get returned: the little-endian word at the start of the property data.
 inline uint32_t RegisterRequestResult(const RegisterRequest& request) {

@@ -1,3 +1,0 @@
-#include "module_handle.h"
-
-HINSTANCE g_module = nullptr;
