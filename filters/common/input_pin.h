@@ -29,7 +29,7 @@ class InputPin : public BasePin, public IMemInputPin {
  protected:
   InputPin(BaseFilter* filter, const wchar_t* name);
 
-  HRESULT QueryPinInterface(REFIID riid, void** object) override;
+  HRESULT QueryOtherInterface(REFIID riid, void** object) override;
 };
 
 #endif

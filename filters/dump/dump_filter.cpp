@@ -30,14 +30,8 @@ ULONG DumpFilter::AddRef() { return BaseFilter::AddRef(); }
 
 ULONG DumpFilter::Release() { return BaseFilter::Release(); }
 
-HRESULT DumpFilter::QueryFilterInterface(REFIID riid, void** object) {
-  if (IsEqualIID(riid, __uuidof(IDumpNotify))) {
-    *object = static_cast<IDumpNotify*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *object = nullptr;
-  return E_NOINTERFACE;
+HRESULT DumpFilter::QueryOtherInterface(REFIID riid, void** object) {
+  return QueryListedInterface<IDumpNotify>(this, riid, object);
 }
 
 HRESULT DumpFilter::SetNotifyWindow(HWND window) {

@@ -39,7 +39,7 @@ class DumpFilter final : public BaseFilter, public IDumpNotify {
   BasePin* PinAt(int index) override { return index == 0 ? &input_ : nullptr; }
 
  protected:
-  HRESULT QueryFilterInterface(REFIID riid, void** object) override;
+  HRESULT QueryOtherInterface(REFIID riid, void** object) override;
   HRESULT OnPause(FILTER_STATE from) override;
   HRESULT OnRun(REFERENCE_TIME start) override;
   HRESULT OnStop() override;

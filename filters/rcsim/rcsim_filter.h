@@ -53,7 +53,7 @@ class RcSimFilter final : public BaseFilter, public IKsPropertySet {
   BasePin* PinAt(int index) override { return index == 0 ? &output_ : nullptr; }
 
  protected:
-  HRESULT QueryFilterInterface(REFIID riid, void** object) override;
+  HRESULT QueryOtherInterface(REFIID riid, void** object) override;
   HRESULT OnPause(FILTER_STATE from) override;
   HRESULT OnRun(REFERENCE_TIME start) override;
   HRESULT OnStop() override;
