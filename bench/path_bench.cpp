@@ -32,13 +32,13 @@
 #include <vector>
 
 #include "bench_rows.h"
-#include "com_apartment.h"
 #include "key_host.h"
 #include "library_window.h"
 #include "notification_watch.h"
 #include "process_usage.h"
 #include "remote_control_dll.h"
 #include "simulator_script.h"
+#include "unique_any.h"
 #include "watchdog.h"
 #include "window_timer.h"
 
@@ -428,8 +428,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "path_bench: cannot write %s\n", options.rows.c_str());
     return 2;
   }
-  ComApartment com;
-  if (FAILED(com.Result())) return Fail("CoInitializeEx failed", com.Result()) ? 0 : 1;
+  const win32::unique_apartment com(COINIT_APARTMENTTHREADED);
+  if (FAILED(com.result())) return Fail("CoInitializeEx failed", com.result()) ? 0 : 1;
   KeyHost host;
   if (host.Handle() == nullptr) return Fail("no host window") ? 0 : 1;
 
