@@ -5,10 +5,11 @@
 // then closes it. The address-of forms (put, addressof) are for out-parameters of the APIs that
 // create the resource; put closes what was held first.
 //
-// Threads: a holder is used by one thread at a time. An apartment and a lock guard are closed on
-// the thread that made them, so they live on the stack or in an object of that thread. Nothing
-// here waits: what a holder closes may run under the loader lock only where the close itself
-// may (CloseHandle may; a window or module the holder destroys follows its own rules).
+// Threads: a holder is used by one thread at a time. An apartment, a window and a lock guard are
+// closed on the thread that made them, so they live on the stack or in an object of that thread.
+// Only LockExclusive, LockShared and EnterCritical wait (for their lock); closing never waits,
+// but a holder destroyed under the loader lock runs its close there (FreeLibrary, CoUninitialize
+// and DestroyWindow have their own rules about that).
 #ifndef QUORLIN_WIN32_UNIQUE_ANY_H
 #define QUORLIN_WIN32_UNIQUE_ANY_H
 
