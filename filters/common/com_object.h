@@ -6,6 +6,10 @@
 // Derived that declares its own QueryOtherInterface makes ComInterfaces a friend. AddRef and
 // Release are Derived's (a pin forwards them to its filter).
 //
+// WithInterface<Base, Extra>: a ComInterfaces or ComObject class Base (whose QueryOtherInterface
+// is virtual) that also implements Extra, with Base's IUnknown for both: QueryInterface answers
+// Extra too, and the reference count is Base's.
+//
 // ComObject<Derived, Interface, Also...>: the same, with a reference count that starts at one
 // (the creator's) and a module reference (module_lock.h) for the object's lifetime. The last
 // Release deletes the object as Derived, which makes ComObject a friend when its destructor is
@@ -70,6 +74,23 @@ class ComObject : public ComInterfaces<Derived, Interface, Also...> {
  private:
   ModuleReference module_;
   LONG refs_ = 1;
+};
+
+template <typename Base, typename Extra>
+class WithInterface : public Base, public Extra {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+    return Base::QueryInterface(riid, object);
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return Base::AddRef(); }
+  ULONG STDMETHODCALLTYPE Release() override { return Base::Release(); }
+
+ protected:
+  using Base::Base;
+
+  HRESULT QueryOtherInterface(REFIID riid, void** object) override {
+    return QueryListedInterface<Extra>(this, riid, object);
+  }
 };
 
 #endif

@@ -2,17 +2,7 @@
 
 #include "base_filter.h"
 
-InputPin::InputPin(BaseFilter* filter, const wchar_t* name) : BasePin(filter, name, PINDIR_INPUT) {}
-
-HRESULT InputPin::QueryInterface(REFIID riid, void** object) { return BasePin::QueryInterface(riid, object); }
-
-ULONG InputPin::AddRef() { return BasePin::AddRef(); }
-
-ULONG InputPin::Release() { return BasePin::Release(); }
-
-HRESULT InputPin::QueryOtherInterface(REFIID riid, void** object) {
-  return QueryListedInterface<IMemInputPin>(this, riid, object);
-}
+InputPin::InputPin(BaseFilter* filter, const wchar_t* name) : WithInterface(filter, name, PINDIR_INPUT) {}
 
 HRESULT InputPin::Connect(IPin*, const AM_MEDIA_TYPE*) { return E_UNEXPECTED; }
 

@@ -128,7 +128,7 @@ class RcSimFilter::StreamClaim {
   const win32::unique_handle done_;
 };
 
-RcSimFilter::RcSimFilter() : BaseFilter(kRcSimFilterClsid), output_(this) {}
+RcSimFilter::RcSimFilter() : WithInterface(kRcSimFilterClsid), output_(this) {}
 
 RcSimFilter::~RcSimFilter() { EndStream(); }
 
@@ -138,16 +138,6 @@ HRESULT RcSimFilter::Create(REFIID riid, void** object) {
   const HRESULT hr = filter->QueryInterface(riid, object);
   filter->Release();
   return hr;
-}
-
-HRESULT RcSimFilter::QueryInterface(REFIID riid, void** object) { return BaseFilter::QueryInterface(riid, object); }
-
-ULONG RcSimFilter::AddRef() { return BaseFilter::AddRef(); }
-
-ULONG RcSimFilter::Release() { return BaseFilter::Release(); }
-
-HRESULT RcSimFilter::QueryOtherInterface(REFIID riid, void** object) {
-  return QueryListedInterface<IKsPropertySet>(this, riid, object);
 }
 
 HRESULT RcSimFilter::Set(REFGUID set, DWORD id, LPVOID instance, DWORD instanceLength, LPVOID data,
