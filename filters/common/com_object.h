@@ -6,14 +6,14 @@
 // Derived that declares its own QueryOtherInterface makes ComInterfaces a friend. AddRef and
 // Release are Derived's (a pin forwards them to its filter).
 //
-// WithInterface<Base, Extra>: a ComInterfaces or ComObject class Base (whose QueryOtherInterface
-// is virtual) that also implements Extra, with Base's IUnknown for both: QueryInterface answers
-// Extra too, and the reference count is Base's.
-//
 // ComObject<Derived, Interface, Also...>: the same, with a reference count that starts at one
 // (the creator's) and a module reference (module_lock.h) for the object's lifetime. The last
 // Release deletes the object as Derived, which makes ComObject a friend when its destructor is
 // not public. Reference counting is thread-safe.
+//
+// WithInterface<Base, Extra>: a ComInterfaces or ComObject class Base (whose QueryOtherInterface
+// is virtual) that also implements Extra, with Base's IUnknown for both: QueryInterface answers
+// Extra too, and the reference count is Base's.
 #ifndef QUORLIN_FILTERS_COMMON_COM_OBJECT_H
 #define QUORLIN_FILTERS_COMMON_COM_OBJECT_H
 
