@@ -197,16 +197,12 @@ class ControlWindow {
     windowClass.hInstance = GetModuleHandleA(nullptr);
     windowClass.lpszClassName = kControlClassName;
     RegisterClassExA(&windowClass);
-    window_ = CreateWindowExA(0, kControlClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                              GetModuleHandleA(nullptr), this);
+    window_.reset(CreateWindowExA(0, kControlClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                  GetModuleHandleA(nullptr), this));
   }
-  ~ControlWindow() {
-    if (window_ != nullptr) DestroyWindow(window_);
-  }
-  ControlWindow(const ControlWindow&) = delete;
-  ControlWindow& operator=(const ControlWindow&) = delete;
+  ~ControlWindow() { window_.reset(); }
 
-  HWND Handle() const { return window_; }
+  HWND Handle() const { return window_.get(); }
 
  private:
   static void PauseAtLeast(double milliseconds) {
@@ -233,7 +229,7 @@ class ControlWindow {
 
   HWND host_;
   UINT notifyMessage_;
-  HWND window_ = nullptr;
+  win32::unique_hwnd window_;
 };
 
 // Sends the notifications from a thread of its own, as the dump filter's delivery thread does.
