@@ -32,13 +32,13 @@
 #include <vector>
 
 #include "bench_rows.h"
-#include "com_apartment.h"
 #include "key_host.h"
 #include "library_window.h"
 #include "notification_watch.h"
 #include "process_usage.h"
 #include "remote_control_dll.h"
 #include "simulator_script.h"
+#include "unique_any.h"
 #include "watchdog.h"
 #include "window_timer.h"
 
@@ -197,16 +197,12 @@ class ControlWindow {
     windowClass.hInstance = GetModuleHandleA(nullptr);
     windowClass.lpszClassName = kControlClassName;
     RegisterClassExA(&windowClass);
-    window_ = CreateWindowExA(0, kControlClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                              GetModuleHandleA(nullptr), this);
+    window_.reset(CreateWindowExA(0, kControlClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                  GetModuleHandleA(nullptr), this));
   }
-  ~ControlWindow() {
-    if (window_ != nullptr) DestroyWindow(window_);
-  }
-  ControlWindow(const ControlWindow&) = delete;
-  ControlWindow& operator=(const ControlWindow&) = delete;
+  ~ControlWindow() { window_.reset(); }
 
-  HWND Handle() const { return window_; }
+  HWND Handle() const { return window_.get(); }
 
  private:
   static void PauseAtLeast(double milliseconds) {
@@ -233,7 +229,7 @@ class ControlWindow {
 
   HWND host_;
   UINT notifyMessage_;
-  HWND window_ = nullptr;
+  win32::unique_hwnd window_;
 };
 
 // Sends the notifications from a thread of its own, as the dump filter's delivery thread does.
@@ -428,8 +424,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "path_bench: cannot write %s\n", options.rows.c_str());
     return 2;
   }
-  ComApartment com;
-  if (FAILED(com.Result())) return Fail("CoInitializeEx failed", com.Result()) ? 0 : 1;
+  const win32::unique_apartment com(COINIT_APARTMENTTHREADED);
+  if (FAILED(com.result())) return Fail("CoInitializeEx failed", com.result()) ? 0 : 1;
   KeyHost host;
   if (host.Handle() == nullptr) return Fail("no host window") ? 0 : 1;
 

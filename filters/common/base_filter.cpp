@@ -9,29 +9,8 @@ BaseFilter::BaseFilter(REFCLSID clsid) : clsid_(clsid) { InitializeCriticalSecti
 
 BaseFilter::~BaseFilter() { DeleteCriticalSection(&lock_); }
 
-HRESULT BaseFilter::QueryInterface(REFIID riid, void** object) {
-  if (object == nullptr) return E_POINTER;
-  if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IPersist) || IsEqualIID(riid, IID_IMediaFilter) ||
-      IsEqualIID(riid, IID_IBaseFilter)) {
-    *object = static_cast<IBaseFilter*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *object = nullptr;
-  return QueryFilterInterface(riid, object);
-}
-
-HRESULT BaseFilter::QueryFilterInterface(REFIID, void** object) {
-  *object = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG BaseFilter::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
-
-ULONG BaseFilter::Release() {
-  const LONG refs = InterlockedDecrement(&refs_);
-  if (refs == 0) delete this;
-  return static_cast<ULONG>(refs);
+HRESULT BaseFilter::QueryOtherInterface(REFIID riid, void** object) {
+  return ComInterfaces::QueryOtherInterface(riid, object);
 }
 
 HRESULT BaseFilter::GetClassID(CLSID* clsid) {
@@ -45,7 +24,7 @@ void BaseFilter::DeactivatePins() {
 }
 
 HRESULT BaseFilter::Stop() {
-  ScopedLock hold(&lock_);
+  const auto hold = win32::EnterCritical(&lock_);
   if (state_ == State_Stopped) return S_OK;
   DeactivatePins();
   const HRESULT hr = OnStop();
@@ -54,7 +33,7 @@ HRESULT BaseFilter::Stop() {
 }
 
 HRESULT BaseFilter::Pause() {
-  ScopedLock hold(&lock_);
+  const auto hold = win32::EnterCritical(&lock_);
   if (state_ == State_Paused) return S_OK;
   const FILTER_STATE from = state_;
   if (from == State_Stopped) {
@@ -76,7 +55,7 @@ HRESULT BaseFilter::Pause() {
 }
 
 HRESULT BaseFilter::Run(REFERENCE_TIME start) {
-  ScopedLock hold(&lock_);
+  const auto hold = win32::EnterCritical(&lock_);
   if (state_ == State_Running) return S_OK;
   if (state_ == State_Stopped) {
     const HRESULT hr = Pause();
@@ -90,20 +69,20 @@ HRESULT BaseFilter::Run(REFERENCE_TIME start) {
 
 HRESULT BaseFilter::GetState(DWORD, FILTER_STATE* state) {
   if (state == nullptr) return E_POINTER;
-  ScopedLock hold(&lock_);
+  const auto hold = win32::EnterCritical(&lock_);
   *state = state_;
   return state_ == State_Paused ? PausedStateResult() : S_OK;
 }
 
 HRESULT BaseFilter::SetSyncSource(IReferenceClock* clock) {
-  ScopedLock hold(&lock_);
+  const auto hold = win32::EnterCritical(&lock_);
   clock_ = clock;
   return S_OK;
 }
 
 HRESULT BaseFilter::GetSyncSource(IReferenceClock** clock) {
   if (clock == nullptr) return E_POINTER;
-  ScopedLock hold(&lock_);
+  const auto hold = win32::EnterCritical(&lock_);
   *clock = clock_.Get();
   if (*clock != nullptr) (*clock)->AddRef();
   return S_OK;
@@ -127,7 +106,7 @@ HRESULT BaseFilter::FindPin(LPCWSTR id, IPin** pin) {
 
 HRESULT BaseFilter::QueryFilterInfo(FILTER_INFO* info) {
   if (info == nullptr) return E_POINTER;
-  ScopedLock hold(&lock_);
+  const auto hold = win32::EnterCritical(&lock_);
   std::wmemcpy(info->achName, name_, MAX_FILTER_NAME);
   info->pGraph = graph_;
   if (graph_ != nullptr) graph_->AddRef();
@@ -135,7 +114,7 @@ HRESULT BaseFilter::QueryFilterInfo(FILTER_INFO* info) {
 }
 
 HRESULT BaseFilter::JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) {
-  ScopedLock hold(&lock_);
+  const auto hold = win32::EnterCritical(&lock_);
   graph_ = graph;
   size_t length = 0;
   if (name != nullptr) {

@@ -22,19 +22,13 @@
 #include <dshow.h>
 #include <wrl/client.h>
 
-#include "module_lock.h"
+#include "com_object.h"
+#include "unique_any.h"
 
 class BasePin;
 
-class BaseFilter : public IBaseFilter {
+class BaseFilter : public ComObject<BaseFilter, IBaseFilter, IMediaFilter, IPersist> {
  public:
-  BaseFilter(const BaseFilter&) = delete;
-  BaseFilter& operator=(const BaseFilter&) = delete;
-
-  // IUnknown
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
-  ULONG STDMETHODCALLTYPE AddRef() override;
-  ULONG STDMETHODCALLTYPE Release() override;
   // IPersist
   HRESULT STDMETHODCALLTYPE GetClassID(CLSID* clsid) override;
   // IMediaFilter
@@ -62,8 +56,10 @@ class BaseFilter : public IBaseFilter {
   explicit BaseFilter(REFCLSID clsid);
   virtual ~BaseFilter();
 
+  friend ComObject;
+  friend ComInterfaces;
   // Interfaces of the derived filter beyond IBaseFilter's; the result of QueryInterface.
-  virtual HRESULT QueryFilterInterface(REFIID riid, void** object);
+  virtual HRESULT QueryOtherInterface(REFIID riid, void** object);
   virtual HRESULT OnPause(FILTER_STATE from) = 0;
   virtual HRESULT OnRun(REFERENCE_TIME start) = 0;
   virtual HRESULT OnStop() = 0;
@@ -73,26 +69,12 @@ class BaseFilter : public IBaseFilter {
  private:
   void DeactivatePins();
 
-  ModuleReference module_;
-  LONG refs_ = 1;
   const CLSID clsid_;
   CRITICAL_SECTION lock_;
   FILTER_STATE state_ = State_Stopped;
   IFilterGraph* graph_ = nullptr;  // not referenced: the graph holds the filter
   WCHAR name_[MAX_FILTER_NAME] = {};
   Microsoft::WRL::ComPtr<IReferenceClock> clock_;
-};
-
-// Holds a critical section for one scope.
-class ScopedLock {
- public:
-  explicit ScopedLock(CRITICAL_SECTION* lock) : lock_(lock) { EnterCriticalSection(lock_); }
-  ~ScopedLock() { LeaveCriticalSection(lock_); }
-  ScopedLock(const ScopedLock&) = delete;
-  ScopedLock& operator=(const ScopedLock&) = delete;
-
- private:
-  CRITICAL_SECTION* lock_;
 };
 
 #endif

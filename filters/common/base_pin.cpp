@@ -9,20 +9,8 @@
 BasePin::BasePin(BaseFilter* filter, const wchar_t* name, PIN_DIRECTION direction)
     : filter_(filter), name_(name), direction_(direction) {}
 
-HRESULT BasePin::QueryInterface(REFIID riid, void** object) {
-  if (object == nullptr) return E_POINTER;
-  if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IPin)) {
-    *object = static_cast<IPin*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *object = nullptr;
-  return QueryPinInterface(riid, object);
-}
-
-HRESULT BasePin::QueryPinInterface(REFIID, void** object) {
-  *object = nullptr;
-  return E_NOINTERFACE;
+HRESULT BasePin::QueryOtherInterface(REFIID riid, void** object) {
+  return ComInterfaces::QueryOtherInterface(riid, object);
 }
 
 ULONG BasePin::AddRef() { return filter_->AddRef(); }
@@ -30,7 +18,7 @@ ULONG BasePin::AddRef() { return filter_->AddRef(); }
 ULONG BasePin::Release() { return filter_->Release(); }
 
 HRESULT BasePin::Disconnect() {
-  ScopedLock hold(filter_->FilterLock());
+  const auto hold = win32::EnterCritical(filter_->FilterLock());
   if (filter_->State() != State_Stopped) return VFW_E_NOT_STOPPED;
   if (peer_ == nullptr) return S_FALSE;
   OnDisconnect();
@@ -41,7 +29,7 @@ HRESULT BasePin::Disconnect() {
 
 HRESULT BasePin::ConnectedTo(IPin** pin) {
   if (pin == nullptr) return E_POINTER;
-  ScopedLock hold(filter_->FilterLock());
+  const auto hold = win32::EnterCritical(filter_->FilterLock());
   *pin = peer_.Get();
   if (*pin == nullptr) return VFW_E_NOT_CONNECTED;
   (*pin)->AddRef();
@@ -50,7 +38,7 @@ HRESULT BasePin::ConnectedTo(IPin** pin) {
 
 HRESULT BasePin::ConnectionMediaType(AM_MEDIA_TYPE* type) {
   if (type == nullptr) return E_POINTER;
-  ScopedLock hold(filter_->FilterLock());
+  const auto hold = win32::EnterCritical(filter_->FilterLock());
   if (peer_ == nullptr) {
     std::memset(type, 0, sizeof(*type));
     return VFW_E_NOT_CONNECTED;

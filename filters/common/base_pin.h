@@ -8,17 +8,17 @@
 #include <dshow.h>
 #include <wrl/client.h>
 
+#include "com_object.h"
 #include "media_type.h"
 
 class BaseFilter;
 
-class BasePin : public IPin {
+class BasePin : public ComInterfaces<BasePin, IPin> {
  public:
   BasePin(const BasePin&) = delete;
   BasePin& operator=(const BasePin&) = delete;
 
-  // IUnknown
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
+  // IUnknown: the filter's count
   ULONG STDMETHODCALLTYPE AddRef() override;
   ULONG STDMETHODCALLTYPE Release() override;
   // IPin, the direction-neutral part
@@ -49,8 +49,9 @@ class BasePin : public IPin {
   BasePin(BaseFilter* filter, const wchar_t* name, PIN_DIRECTION direction);
   virtual ~BasePin() = default;
 
+  friend ComInterfaces;
   // Interfaces beyond IPin; the result of QueryInterface.
-  virtual HRESULT QueryPinInterface(REFIID riid, void** object);
+  virtual HRESULT QueryOtherInterface(REFIID riid, void** object);
   // Disconnect calls it, with the filter lock held, before the peer is dropped.
   virtual void OnDisconnect() {}
 

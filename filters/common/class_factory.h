@@ -7,32 +7,26 @@
 #include <windows.h>
 #include <unknwn.h>
 
-#include "module_lock.h"
+#include "com_object.h"
 
 // Creates a new instance and returns the interface riid of it in *object.
 using InstanceCreator = HRESULT (*)(REFIID riid, void** object);
 
-class ClassFactory final : public IClassFactory {
+class ClassFactory final : public ComObject<ClassFactory, IClassFactory> {
  public:
   // DllGetClassObject for a DLL that serves the single class `served`.
   static HRESULT GetClassObject(REFCLSID requested, REFCLSID served, InstanceCreator creator, REFIID riid,
                                 void** object);
 
-  ClassFactory(const ClassFactory&) = delete;
-  ClassFactory& operator=(const ClassFactory&) = delete;
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
-  ULONG STDMETHODCALLTYPE AddRef() override;
-  ULONG STDMETHODCALLTYPE Release() override;
   HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** object) override;
   HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override;
 
  private:
+  friend ComObject;
+
   explicit ClassFactory(InstanceCreator creator) : creator_(creator) {}
   ~ClassFactory() = default;
 
-  ModuleReference module_;
-  LONG refs_ = 1;
   InstanceCreator creator_;
 };
 

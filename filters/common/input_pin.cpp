@@ -2,29 +2,13 @@
 
 #include "base_filter.h"
 
-InputPin::InputPin(BaseFilter* filter, const wchar_t* name) : BasePin(filter, name, PINDIR_INPUT) {}
-
-HRESULT InputPin::QueryInterface(REFIID riid, void** object) { return BasePin::QueryInterface(riid, object); }
-
-ULONG InputPin::AddRef() { return BasePin::AddRef(); }
-
-ULONG InputPin::Release() { return BasePin::Release(); }
-
-HRESULT InputPin::QueryPinInterface(REFIID riid, void** object) {
-  if (IsEqualIID(riid, IID_IMemInputPin)) {
-    *object = static_cast<IMemInputPin*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *object = nullptr;
-  return E_NOINTERFACE;
-}
+InputPin::InputPin(BaseFilter* filter, const wchar_t* name) : WithInterface(filter, name, PINDIR_INPUT) {}
 
 HRESULT InputPin::Connect(IPin*, const AM_MEDIA_TYPE*) { return E_UNEXPECTED; }
 
 HRESULT InputPin::ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* type) {
   if (connector == nullptr || type == nullptr) return E_POINTER;
-  ScopedLock hold(filter_->FilterLock());
+  const auto hold = win32::EnterCritical(filter_->FilterLock());
   if (peer_ != nullptr) return VFW_E_ALREADY_CONNECTED;
   if (filter_->State() != State_Stopped) return VFW_E_NOT_STOPPED;
   PIN_DIRECTION direction;

@@ -7,12 +7,8 @@
 
 #include "base_pin.h"
 
-class InputPin : public BasePin, public IMemInputPin {
+class InputPin : public WithInterface<BasePin, IMemInputPin> {
  public:
-  // IUnknown, for both interfaces
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
-  ULONG STDMETHODCALLTYPE AddRef() override;
-  ULONG STDMETHODCALLTYPE Release() override;
   // IPin
   HRESULT STDMETHODCALLTYPE Connect(IPin* receivePin, const AM_MEDIA_TYPE* type) override;
   HRESULT STDMETHODCALLTYPE ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* type) override;
@@ -28,8 +24,6 @@ class InputPin : public BasePin, public IMemInputPin {
 
  protected:
   InputPin(BaseFilter* filter, const wchar_t* name);
-
-  HRESULT QueryPinInterface(REFIID riid, void** object) override;
 };
 
 #endif

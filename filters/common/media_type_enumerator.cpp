@@ -17,25 +17,6 @@ MediaTypeEnumerator::MediaTypeEnumerator(BasePin* pin, int position) : pin_(pin)
 
 MediaTypeEnumerator::~MediaTypeEnumerator() { pin_->Release(); }
 
-HRESULT MediaTypeEnumerator::QueryInterface(REFIID riid, void** object) {
-  if (object == nullptr) return E_POINTER;
-  if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IEnumMediaTypes)) {
-    *object = static_cast<IEnumMediaTypes*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *object = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG MediaTypeEnumerator::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
-
-ULONG MediaTypeEnumerator::Release() {
-  const LONG refs = InterlockedDecrement(&refs_);
-  if (refs == 0) delete this;
-  return static_cast<ULONG>(refs);
-}
-
 HRESULT MediaTypeEnumerator::Next(ULONG count, AM_MEDIA_TYPE** types, ULONG* fetched) {
   if (types == nullptr) return E_POINTER;
   if (fetched == nullptr && count != 1) return E_POINTER;

@@ -6,31 +6,25 @@
 #include <windows.h>
 #include <dshow.h>
 
-#include "module_lock.h"
+#include "com_object.h"
 
 class BasePin;
 
-class MediaTypeEnumerator final : public IEnumMediaTypes {
+class MediaTypeEnumerator final : public ComObject<MediaTypeEnumerator, IEnumMediaTypes> {
  public:
   static HRESULT Create(BasePin* pin, int position, IEnumMediaTypes** enumerator);
 
-  MediaTypeEnumerator(const MediaTypeEnumerator&) = delete;
-  MediaTypeEnumerator& operator=(const MediaTypeEnumerator&) = delete;
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
-  ULONG STDMETHODCALLTYPE AddRef() override;
-  ULONG STDMETHODCALLTYPE Release() override;
   HRESULT STDMETHODCALLTYPE Next(ULONG count, AM_MEDIA_TYPE** types, ULONG* fetched) override;
   HRESULT STDMETHODCALLTYPE Skip(ULONG count) override;
   HRESULT STDMETHODCALLTYPE Reset() override;
   HRESULT STDMETHODCALLTYPE Clone(IEnumMediaTypes** enumerator) override;
 
  private:
+  friend ComObject;
+
   MediaTypeEnumerator(BasePin* pin, int position);
   ~MediaTypeEnumerator();
 
-  ModuleReference module_;
-  LONG refs_ = 1;
   BasePin* pin_;  // referenced
   int position_;
 };

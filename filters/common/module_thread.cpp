@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "unique_any.h"
+
 namespace {
 
 struct ThreadStart {
@@ -22,23 +24,20 @@ DWORD WINAPI ThreadMain(void* parameter) {
 }  // namespace
 
 HRESULT StartModuleThread(LPTHREAD_START_ROUTINE main, void* context) {
-  HMODULE module = nullptr;
+  win32::unique_hmodule module;
   if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&kInThisModule),
-                          &module)) {
+                          module.put())) {
     return HRESULT_FROM_WIN32(GetLastError());
   }
-  ThreadStart* start = new (std::nothrow) ThreadStart{main, context, module};
-  if (start == nullptr) {
-    FreeLibrary(module);
-    return E_OUTOFMEMORY;
-  }
-  const HANDLE thread = CreateThread(nullptr, 0, &ThreadMain, start, 0, nullptr);
-  if (thread == nullptr) {
+  ThreadStart* start = new (std::nothrow) ThreadStart{main, context, module.get()};
+  if (start == nullptr) return E_OUTOFMEMORY;
+  const win32::unique_handle thread(CreateThread(nullptr, 0, &ThreadMain, start, 0, nullptr));
+  if (!thread) {
     const HRESULT hr = HRESULT_FROM_WIN32(GetLastError());
     delete start;
-    FreeLibrary(module);
     return hr;
   }
-  CloseHandle(thread);
+  // The thread's reference from now on.
+  module.release();
   return S_OK;
 }

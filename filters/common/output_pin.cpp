@@ -10,7 +10,7 @@ OutputPin::OutputPin(BaseFilter* filter, const wchar_t* name) : BasePin(filter, 
 
 HRESULT OutputPin::Connect(IPin* receivePin, const AM_MEDIA_TYPE* type) {
   if (receivePin == nullptr) return E_POINTER;
-  ScopedLock hold(filter_->FilterLock());
+  const auto hold = win32::EnterCritical(filter_->FilterLock());
   if (peer_ != nullptr) return VFW_E_ALREADY_CONNECTED;
   if (filter_->State() != State_Stopped) return VFW_E_NOT_STOPPED;
 

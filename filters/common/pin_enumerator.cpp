@@ -17,25 +17,6 @@ PinEnumerator::PinEnumerator(BaseFilter* filter, int position) : filter_(filter)
 
 PinEnumerator::~PinEnumerator() { filter_->Release(); }
 
-HRESULT PinEnumerator::QueryInterface(REFIID riid, void** object) {
-  if (object == nullptr) return E_POINTER;
-  if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IEnumPins)) {
-    *object = static_cast<IEnumPins*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *object = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG PinEnumerator::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
-
-ULONG PinEnumerator::Release() {
-  const LONG refs = InterlockedDecrement(&refs_);
-  if (refs == 0) delete this;
-  return static_cast<ULONG>(refs);
-}
-
 HRESULT PinEnumerator::Next(ULONG count, IPin** pins, ULONG* fetched) {
   if (pins == nullptr) return E_POINTER;
   if (fetched == nullptr && count != 1) return E_POINTER;

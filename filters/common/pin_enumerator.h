@@ -6,31 +6,25 @@
 #include <windows.h>
 #include <dshow.h>
 
-#include "module_lock.h"
+#include "com_object.h"
 
 class BaseFilter;
 
-class PinEnumerator final : public IEnumPins {
+class PinEnumerator final : public ComObject<PinEnumerator, IEnumPins> {
  public:
   static HRESULT Create(BaseFilter* filter, int position, IEnumPins** enumerator);
 
-  PinEnumerator(const PinEnumerator&) = delete;
-  PinEnumerator& operator=(const PinEnumerator&) = delete;
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
-  ULONG STDMETHODCALLTYPE AddRef() override;
-  ULONG STDMETHODCALLTYPE Release() override;
   HRESULT STDMETHODCALLTYPE Next(ULONG count, IPin** pins, ULONG* fetched) override;
   HRESULT STDMETHODCALLTYPE Skip(ULONG count) override;
   HRESULT STDMETHODCALLTYPE Reset() override;
   HRESULT STDMETHODCALLTYPE Clone(IEnumPins** enumerator) override;
 
  private:
+  friend ComObject;
+
   PinEnumerator(BaseFilter* filter, int position);
   ~PinEnumerator();
 
-  ModuleReference module_;
-  LONG refs_ = 1;
   BaseFilter* filter_;  // referenced
   int position_;
 };

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "module_lock.h"
+#include "unique_any.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -49,20 +50,6 @@ HRESULT ThisModulePath(std::wstring* path) {
   }
 }
 
-// COM for the duration of one registration call; regsvr32 does not promise it.
-class ScopedCom {
- public:
-  ScopedCom() : hr_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-  ~ScopedCom() {
-    if (SUCCEEDED(hr_)) CoUninitialize();
-  }
-  ScopedCom(const ScopedCom&) = delete;
-  ScopedCom& operator=(const ScopedCom&) = delete;
-
- private:
-  HRESULT hr_;
-};
-
 HRESULT CreateFilterMapper(ComPtr<IFilterMapper2>* mapper) {
   return CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(mapper->GetAddressOf()));
 }
@@ -89,7 +76,8 @@ HRESULT UnregisterInprocServer(REFCLSID clsid) {
 }
 
 HRESULT RegisterFilterInCategory(REFCLSID clsid, const wchar_t* name, REFCLSID category, const REGFILTER2& filter) {
-  ScopedCom com;
+  // COM for the duration of the call; regsvr32 does not promise it.
+  const win32::unique_apartment com(COINIT_APARTMENTTHREADED);
   ComPtr<IFilterMapper2> mapper;
   const HRESULT hr = CreateFilterMapper(&mapper);
   if (FAILED(hr)) return hr;
@@ -97,7 +85,8 @@ HRESULT RegisterFilterInCategory(REFCLSID clsid, const wchar_t* name, REFCLSID c
 }
 
 HRESULT UnregisterFilterFromCategory(REFCLSID clsid, REFCLSID category) {
-  ScopedCom com;
+  // COM for the duration of the call; regsvr32 does not promise it.
+  const win32::unique_apartment com(COINIT_APARTMENTTHREADED);
   ComPtr<IFilterMapper2> mapper;
   HRESULT hr = CreateFilterMapper(&mapper);
   if (FAILED(hr)) return hr;

@@ -3,7 +3,7 @@
 #include <new>
 
 DumpFilter::DumpFilter(SampleDelivery* delivery)
-    : BaseFilter(kDumpFilterClsid), delivery_(delivery), input_(this, delivery) {}
+    : WithInterface(kDumpFilterClsid), delivery_(delivery), input_(this, delivery) {}
 
 // A delivery thread still sending holds its own reference to the delivery.
 DumpFilter::~DumpFilter() {
@@ -22,22 +22,6 @@ HRESULT DumpFilter::Create(REFIID riid, void** object) {
   const HRESULT hr = filter->QueryInterface(riid, object);
   filter->Release();
   return hr;
-}
-
-HRESULT DumpFilter::QueryInterface(REFIID riid, void** object) { return BaseFilter::QueryInterface(riid, object); }
-
-ULONG DumpFilter::AddRef() { return BaseFilter::AddRef(); }
-
-ULONG DumpFilter::Release() { return BaseFilter::Release(); }
-
-HRESULT DumpFilter::QueryFilterInterface(REFIID riid, void** object) {
-  if (IsEqualIID(riid, __uuidof(IDumpNotify))) {
-    *object = static_cast<IDumpNotify*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *object = nullptr;
-  return E_NOINTERFACE;
 }
 
 HRESULT DumpFilter::SetNotifyWindow(HWND window) {

@@ -24,14 +24,10 @@
 
 inline constexpr wchar_t kDumpNotifyMessageName[] = L"QuorlinDumpSample";
 
-class DumpFilter final : public BaseFilter, public IDumpNotify {
+class DumpFilter final : public WithInterface<BaseFilter, IDumpNotify> {
  public:
   static HRESULT Create(REFIID riid, void** object);
 
-  // IUnknown, for both interfaces
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
-  ULONG STDMETHODCALLTYPE AddRef() override;
-  ULONG STDMETHODCALLTYPE Release() override;
   // IDumpNotify
   HRESULT STDMETHODCALLTYPE SetNotifyWindow(HWND window) override;
 
@@ -39,7 +35,6 @@ class DumpFilter final : public BaseFilter, public IDumpNotify {
   BasePin* PinAt(int index) override { return index == 0 ? &input_ : nullptr; }
 
  protected:
-  HRESULT QueryFilterInterface(REFIID riid, void** object) override;
   HRESULT OnPause(FILTER_STATE from) override;
   HRESULT OnRun(REFERENCE_TIME start) override;
   HRESULT OnStop() override;

@@ -7,21 +7,11 @@
 #include <utility>
 
 #include "module_thread.h"
+#include "unique_any.h"
 
 namespace {
 
 LONG g_droppedInProcess = 0;
-
-class ExclusiveLock {
- public:
-  explicit ExclusiveLock(SRWLOCK* lock) : lock_(lock) { AcquireSRWLockExclusive(lock_); }
-  ~ExclusiveLock() { ReleaseSRWLockExclusive(lock_); }
-  ExclusiveLock(const ExclusiveLock&) = delete;
-  ExclusiveLock& operator=(const ExclusiveLock&) = delete;
-
- private:
-  SRWLOCK* lock_;
-};
 
 }  // namespace
 
@@ -34,7 +24,7 @@ void SampleDelivery::Release() {
 }
 
 void SampleDelivery::SetTarget(HWND window, UINT message) {
-  ExclusiveLock hold(&lock_);
+  const auto hold = win32::LockExclusive(&lock_);
   window_ = window;
   message_ = message;
 }
@@ -43,7 +33,7 @@ HRESULT SampleDelivery::Start() {
   ThreadContext* context = new (std::nothrow) ThreadContext{this, 0};
   if (context == nullptr) return E_OUTOFMEMORY;
   {
-    ExclusiveLock hold(&lock_);
+    const auto hold = win32::LockExclusive(&lock_);
     if (accepting_) {
       delete context;
       return S_OK;
@@ -57,7 +47,7 @@ HRESULT SampleDelivery::Start() {
   if (SUCCEEDED(hr)) return S_OK;
   delete context;
   Release();
-  ExclusiveLock hold(&lock_);
+  const auto hold = win32::LockExclusive(&lock_);
   accepting_ = false;
   return hr;
 }
@@ -71,7 +61,7 @@ HRESULT SampleDelivery::Queue(const BYTE* bytes, LONG length) {
   copy.length = length;
   Copy oldest;  // freed after the lock is left
   {
-    ExclusiveLock hold(&lock_);
+    const auto hold = win32::LockExclusive(&lock_);
     if (!accepting_) return VFW_E_WRONG_STATE;
     if (flushing_) return S_FALSE;
     if (queue_.size() >= kDeliveryQueueLength) {
@@ -92,20 +82,20 @@ HRESULT SampleDelivery::Queue(const BYTE* bytes, LONG length) {
 
 void SampleDelivery::BeginFlush() {
   std::deque<Copy> dropped;
-  ExclusiveLock hold(&lock_);
+  const auto hold = win32::LockExclusive(&lock_);
   flushing_ = true;
   dropped.swap(queue_);
 }
 
 void SampleDelivery::EndFlush() {
-  ExclusiveLock hold(&lock_);
+  const auto hold = win32::LockExclusive(&lock_);
   flushing_ = false;
 }
 
 void SampleDelivery::Stop() {
   std::deque<Copy> dropped;  // freed after the lock is left
   {
-    ExclusiveLock hold(&lock_);
+    const auto hold = win32::LockExclusive(&lock_);
     if (!accepting_) return;
     accepting_ = false;
     ++run_;
@@ -115,10 +105,8 @@ void SampleDelivery::Stop() {
 }
 
 ULONG SampleDelivery::Dropped() const {
-  AcquireSRWLockShared(&lock_);
-  const ULONG dropped = dropped_;
-  ReleaseSRWLockShared(&lock_);
-  return dropped;
+  const auto hold = win32::LockShared(&lock_);
+  return dropped_;
 }
 
 ULONG ProcessDroppedSamples() { return static_cast<ULONG>(InterlockedCompareExchange(&g_droppedInProcess, 0, 0)); }
@@ -137,7 +125,7 @@ void SampleDelivery::DeliverUntilStopped(unsigned run) {
     HWND window;
     UINT message;
     {
-      ExclusiveLock hold(&lock_);
+      const auto hold = win32::LockExclusive(&lock_);
       while (queue_.empty() && run_ == run) SleepConditionVariableSRW(&changed_, &lock_, INFINITE, 0);
       if (run_ != run) return;
       copy = std::move(queue_.front());

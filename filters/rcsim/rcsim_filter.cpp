@@ -12,6 +12,7 @@
 #include "module_thread.h"
 #include "rcsim_player.h"
 #include "rcsim_script_source.h"
+#include "unique_any.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -87,7 +88,7 @@ class RcSimFilter::StreamClaim {
  public:
   static StreamClaim* Create(RcSimFilter* filter) {
     StreamClaim* claim = new (std::nothrow) StreamClaim(filter);
-    if (claim != nullptr && claim->done_ == nullptr) {
+    if (claim != nullptr && !claim->done_) {
       claim->Release();
       return nullptr;
     }
@@ -103,13 +104,13 @@ class RcSimFilter::StreamClaim {
   RcSimFilter* Claim() {
     return InterlockedCompareExchange(&state_, kPlaying, kUnclaimed) == kUnclaimed ? filter_ : nullptr;
   }
-  void Done() { SetEvent(done_); }
+  void Done() { SetEvent(done_.get()); }
 
   // The filter's side: returns once no thread touches the filter any more.
   void GiveUp() {
     if (InterlockedCompareExchange(&state_, kGivenUp, kUnclaimed) == kUnclaimed) return;
     // A downstream filter may be sending to this thread's windows from the streaming thread.
-    WaitDispatchingSentMessages(done_);
+    WaitDispatchingSentMessages(done_.get());
   }
 
  private:
@@ -119,17 +120,15 @@ class RcSimFilter::StreamClaim {
 
   explicit StreamClaim(RcSimFilter* filter)
       : filter_(filter), done_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
-  ~StreamClaim() {
-    if (done_ != nullptr) CloseHandle(done_);
-  }
+  ~StreamClaim() = default;
 
   LONG refs_ = 1;
   LONG state_ = kUnclaimed;
   RcSimFilter* const filter_;
-  const HANDLE done_;
+  const win32::unique_handle done_;
 };
 
-RcSimFilter::RcSimFilter() : BaseFilter(kRcSimFilterClsid), output_(this) {}
+RcSimFilter::RcSimFilter() : WithInterface(kRcSimFilterClsid), output_(this) {}
 
 RcSimFilter::~RcSimFilter() { EndStream(); }
 
@@ -139,22 +138,6 @@ HRESULT RcSimFilter::Create(REFIID riid, void** object) {
   const HRESULT hr = filter->QueryInterface(riid, object);
   filter->Release();
   return hr;
-}
-
-HRESULT RcSimFilter::QueryInterface(REFIID riid, void** object) { return BaseFilter::QueryInterface(riid, object); }
-
-ULONG RcSimFilter::AddRef() { return BaseFilter::AddRef(); }
-
-ULONG RcSimFilter::Release() { return BaseFilter::Release(); }
-
-HRESULT RcSimFilter::QueryFilterInterface(REFIID riid, void** object) {
-  if (IsEqualIID(riid, IID_IKsPropertySet)) {
-    *object = static_cast<IKsPropertySet*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *object = nullptr;
-  return E_NOINTERFACE;
 }
 
 HRESULT RcSimFilter::Set(REFGUID set, DWORD id, LPVOID instance, DWORD instanceLength, LPVOID data,
@@ -226,13 +209,12 @@ void RcSimFilter::EndStream() {
 DWORD WINAPI RcSimFilter::StreamThread(void* start) {
   StreamClaim* claim = static_cast<StreamClaim*>(start);
   // COM is set up and torn down outside the claim: neither is waited for.
-  const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  const win32::unique_apartment com(COINIT_MULTITHREADED);
   if (RcSimFilter* filter = claim->Claim()) {
     PinSink sink(filter->output_);
     PlayRcSimScript(filter->script_, filter->device_, sink);
     claim->Done();
   }
   claim->Release();
-  if (SUCCEEDED(com)) CoUninitialize();
   return 0;
 }

@@ -34,14 +34,10 @@
 #include "rcsim_script.h"
 #include "receiver_device.h"
 
-class RcSimFilter final : public BaseFilter, public IKsPropertySet {
+class RcSimFilter final : public WithInterface<BaseFilter, IKsPropertySet> {
  public:
   static HRESULT Create(REFIID riid, void** object);
 
-  // IUnknown, for both interfaces
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
-  ULONG STDMETHODCALLTYPE AddRef() override;
-  ULONG STDMETHODCALLTYPE Release() override;
   // IKsPropertySet
   HRESULT STDMETHODCALLTYPE Set(REFGUID set, DWORD id, LPVOID instance, DWORD instanceLength, LPVOID data,
                                 DWORD dataLength) override;
@@ -53,7 +49,6 @@ class RcSimFilter final : public BaseFilter, public IKsPropertySet {
   BasePin* PinAt(int index) override { return index == 0 ? &output_ : nullptr; }
 
  protected:
-  HRESULT QueryFilterInterface(REFIID riid, void** object) override;
   HRESULT OnPause(FILTER_STATE from) override;
   HRESULT OnRun(REFERENCE_TIME start) override;
   HRESULT OnStop() override;

@@ -19,7 +19,7 @@
 
 #include "graph/capture_graph.h"
 #include "notify_window.h"
-#include "scoped_handle.h"
+#include "unique_any.h"
 
 // Milliseconds PollLoop waits on its stop event in each pass.
 constexpr DWORD kPollIntervalMs = 250;
@@ -49,7 +49,7 @@ class RemoteControlReader {
  protected:
   HWND hostWindow_ = nullptr;
   // Created, if at all, by the subclass that runs PollLoop; signalled to end it.
-  ScopedHandle stopEvent_;
+  win32::unique_handle stopEvent_;
   DWORD pollInterval_ = kPollIntervalMs;
 };
 

@@ -10,7 +10,7 @@ int RemoteControlReader::PollLoop() {
     return -1;
   }
   // A signalled stop event and a failed wait (no event at all, for one) both end the loop.
-  while (WaitForSingleObject(stopEvent_.Get(), pollInterval_) == WAIT_TIMEOUT) {
+  while (WaitForSingleObject(stopEvent_.get(), pollInterval_) == WAIT_TIMEOUT) {
     DWORD code = 0;
     if (FAILED(ReadCode(&code))) continue;
     LogMessage(kLogDetail, "\tRC Code: 0x%08X\n", static_cast<unsigned>(code));

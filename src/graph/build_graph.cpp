@@ -6,25 +6,23 @@ using Microsoft::WRL::ComPtr;
 HRESULT PciRemoteControl::BuildGraph() {
   if (graph_) TeardownGraph();
 
-  HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, kGraphClassContext, IID_IGraphBuilder,
-                                ReleaseAndGetVoidAddress(graph_));
+  HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, kGraphClassContext, IID_PPV_ARGS(&graph_));
   if (FAILED(hr)) return hr;
 
-  hr = FindReceiverDevice(kReceiverDeviceCategory, receiver_.ReleaseAndGetAddressOf());
+  hr = FindReceiverDevice(kReceiverDeviceCategory, &receiver_);
   if (FAILED(hr)) return hr;
 
   // Borrowed by the NotifyWindow: receiver_ and the graph keep the filter alive after this local
   // reference goes. Only the pointer decides, not the result.
   ComPtr<IKsPropertySet> propertySet;
-  receiver_->QueryInterface(IID_IKsPropertySet, ReleaseAndGetVoidAddress(propertySet));
+  receiver_.As(&propertySet);
   if (!propertySet) return E_FAIL;
   notifyWindow_.SetPropertySet(propertySet.Get());
 
-  hr = CoCreateInstance(kDumpFilterClsid, nullptr, kGraphClassContext, IID_IBaseFilter,
-                        ReleaseAndGetVoidAddress(dump_));
+  hr = CoCreateInstance(kDumpFilterClsid, nullptr, kGraphClassContext, IID_PPV_ARGS(&dump_));
   if (FAILED(hr)) return hr;
 
-  hr = dump_->QueryInterface(__uuidof(IDumpNotify), ReleaseAndGetVoidAddress(notify_));
+  hr = dump_.As(&notify_);
   if (FAILED(hr)) return hr;
 
   const HWND window = notifyWindow_.GetWindow();
@@ -48,7 +46,7 @@ HRESULT PciRemoteControl::BuildGraph() {
   if (FAILED(hr)) return hr;
 
   ComPtr<IMediaControl> control;
-  graph_->QueryInterface(IID_IMediaControl, ReleaseAndGetVoidAddress(control));
+  graph_.As(&control);
   if (!control) return E_NOINTERFACE;
   // S_FALSE while the graph is still changing state.
   return control->Run();

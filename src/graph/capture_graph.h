@@ -23,10 +23,4 @@ static_assert(kGraphClassContext == 7, "hosts' filters are registered for this c
 inline constexpr wchar_t kReceiverFilterName[] = L"RemoteContrlFilter";
 inline constexpr wchar_t kDumpFilterName[] = L"RemoteContrlDumpFilter";
 
-// The out-parameter of a creation or QueryInterface, releasing what the reference held before.
-template <typename T>
-void** ReleaseAndGetVoidAddress(Microsoft::WRL::ComPtr<T>& reference) {
-  return reinterpret_cast<void**>(reference.ReleaseAndGetAddressOf());
-}
-
 #endif

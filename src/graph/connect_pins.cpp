@@ -24,14 +24,14 @@ class OwnedPinInfo {
 
 // Pins yielded one at a time until Next stops answering S_OK.
 bool NextPin(IEnumPins* pins, ComPtr<IPin>& pin) {
-  return pins->Next(1, pin.ReleaseAndGetAddressOf(), nullptr) == S_OK;
+  return pins->Next(1, &pin, nullptr) == S_OK;
 }
 
 // Tries the free input pins of `to` in order. S_OK when one connected, S_FALSE when none did, or
 // the failure of EnumPins.
 HRESULT ConnectToFreeInput(IGraphBuilder* graph, IPin* output, IBaseFilter* to) {
   ComPtr<IEnumPins> inputs;
-  HRESULT hr = to->EnumPins(inputs.ReleaseAndGetAddressOf());
+  HRESULT hr = to->EnumPins(&inputs);
   if (FAILED(hr)) return hr;
 
   ComPtr<IPin> input;
@@ -40,7 +40,7 @@ HRESULT ConnectToFreeInput(IGraphBuilder* graph, IPin* output, IBaseFilter* to) 
     if (FAILED(info.Query(input.Get()))) continue;
     // A pin that is not connected answers VFW_E_NOT_CONNECTED; other errors disqualify it.
     ComPtr<IPin> peer;
-    hr = input->ConnectedTo(peer.ReleaseAndGetAddressOf());
+    hr = input->ConnectedTo(&peer);
     if (FAILED(hr) && hr != VFW_E_NOT_CONNECTED) continue;
     if (info.Direction() != PINDIR_INPUT || peer) continue;
     // The graph manager may put intermediate filters between the two.
@@ -53,7 +53,7 @@ HRESULT ConnectToFreeInput(IGraphBuilder* graph, IPin* output, IBaseFilter* to) 
 
 HRESULT PciRemoteControl::ConnectPins(IBaseFilter* from, IBaseFilter* to) {
   ComPtr<IEnumPins> outputs;
-  HRESULT hr = from->EnumPins(outputs.ReleaseAndGetAddressOf());
+  HRESULT hr = from->EnumPins(&outputs);
   if (FAILED(hr)) return hr;
 
   ComPtr<IPin> output;
@@ -63,7 +63,7 @@ HRESULT PciRemoteControl::ConnectPins(IBaseFilter* from, IBaseFilter* to) {
     if (FAILED(hr)) return hr;
     // Only the pointer tells whether the pin is connected.
     ComPtr<IPin> peer;
-    output->ConnectedTo(peer.ReleaseAndGetAddressOf());
+    output->ConnectedTo(&peer);
     if (info.Direction() != PINDIR_OUTPUT || peer) continue;
 
     hr = ConnectToFreeInput(graph_.Get(), output.Get(), to);

@@ -5,9 +5,9 @@
 
 #include <cstdio>
 
-#include "com_apartment.h"
 #include "simulator_script.h"
 #include "start_stop_round.h"
+#include "unique_any.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ constexpr DWORD kSettleMs = 200;
 class Cycles : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_HRESULT_SUCCEEDED(com_.Result());
+    ASSERT_HRESULT_SUCCEEDED(com_.result());
     ASSERT_NE(host_.Handle(), nullptr);
   }
 
@@ -26,7 +26,7 @@ class Cycles : public testing::Test {
     return MeasureProcessResources();
   }
 
-  ComApartment com_;
+  win32::unique_apartment com_{COINIT_APARTMENTTHREADED};
   KeyHost host_;
   SimulatorScript script_{StreamingScript()};
 };

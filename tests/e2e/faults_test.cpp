@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "capture_graph_host.h"
-#include "com_apartment.h"
 #include "key_host.h"
 #include "notification_watch.h"
 #include "receiver_tap.h"
 #include "remote_control_dll.h"
 #include "simulator_script.h"
+#include "unique_any.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ std::string LengthLine(unsigned bytes) { return "length " + std::to_string(bytes
 class FaultPath : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_HRESULT_SUCCEEDED(com_.Result());
+    ASSERT_HRESULT_SUCCEEDED(com_.result());
     ASSERT_NE(host_.Handle(), nullptr);
     ASSERT_TRUE(watch_.Installed());
     ASSERT_HRESULT_SUCCEEDED(tap_.Result());
@@ -145,7 +145,7 @@ class FaultPath : public testing::Test {
     return lengths;
   }
 
-  ComApartment com_;
+  win32::unique_apartment com_{COINIT_APARTMENTTHREADED};
   KeyHost host_;
   NotificationWatch watch_;
   ReceiverTap tap_;

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "child_process.h"
-#include "com_apartment.h"
 #include "dropped_samples_export.h"
 #include "exit_status.h"
 #include "key_host.h"
 #include "process_usage.h"
 #include "remote_control_dll.h"
 #include "simulator_script.h"
+#include "unique_any.h"
 
 namespace {
 
@@ -64,11 +64,11 @@ bool InSentOrder(const std::vector<uint8_t>& keys, unsigned sent) {
 class Flood : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_HRESULT_SUCCEEDED(com_.Result());
+    ASSERT_HRESULT_SUCCEEDED(com_.result());
     ASSERT_TRUE(library_.Loaded()) << "QuorlinPCIRC.dll not found beside the test";
   }
 
-  ComApartment com_;
+  win32::unique_apartment com_{COINIT_APARTMENTTHREADED};
   KeyHost host_;
   RemoteControlDll library_;
 };

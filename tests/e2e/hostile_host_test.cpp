@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "child_process.h"
-#include "com_apartment.h"
 #include "expected_samples.h"
 #include "key_host.h"
 #include "library_window.h"
@@ -21,6 +20,7 @@
 #include "remote_control_dll.h"
 #include "simulator_script.h"
 #include "start_stop_round.h"
+#include "unique_any.h"
 #include "watchdog.h"
 
 namespace {
@@ -87,7 +87,7 @@ struct Row {
 class HostileHost : public testing::TestWithParam<Row> {
  public:
   void SetUp() override {
-    ASSERT_HRESULT_SUCCEEDED(com_.Result());
+    ASSERT_HRESULT_SUCCEEDED(com_.result());
     ASSERT_NE(host_.Handle(), nullptr);
     notifyMessage_ = DumpFilterMessage(host_.Handle());
     ASSERT_NE(notifyMessage_, 0u);
@@ -113,7 +113,7 @@ class HostileHost : public testing::TestWithParam<Row> {
   }
 
  private:
-  ComApartment com_;
+  win32::unique_apartment com_{COINIT_APARTMENTTHREADED};
   KeyHost host_;
   UINT notifyMessage_ = 0;
 };
@@ -146,7 +146,7 @@ void StopFromAnotherThread(HostileHost& t, bool ownerPumps) {
   HRESULT result = E_UNEXPECTED;
   ULONGLONG took = 0;
   std::thread stopper([&] {
-    ComApartment com;
+    const win32::unique_apartment com(COINIT_APARTMENTTHREADED);
     const ULONGLONG begin = GetTickCount64();
     result = library.UnInit();
     took = GetTickCount64() - begin;

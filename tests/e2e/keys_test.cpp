@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "com_apartment.h"
 #include "expected_samples.h"
 #include "key_host.h"
 #include "remote_control_dll.h"
 #include "simulator_script.h"
+#include "unique_any.h"
 
 namespace {
 
@@ -28,12 +28,12 @@ constexpr DWORD kMessageClockSlackMs = 1;
 class EndToEnd : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_HRESULT_SUCCEEDED(com_.Result());
+    ASSERT_HRESULT_SUCCEEDED(com_.result());
     ASSERT_NE(host_.Handle(), nullptr);
     ASSERT_TRUE(library_.Loaded()) << "QuorlinPCIRC.dll not found beside the test";
   }
 
-  ComApartment com_;
+  win32::unique_apartment com_{COINIT_APARTMENTTHREADED};
   KeyHost host_;
   RemoteControlDll library_;
 };

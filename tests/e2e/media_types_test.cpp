@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "com_apartment.h"
 #include "filter_contracts.h"
 #include "key_host.h"
 #include "receiver_media_type.h"
 #include "receiver_tap.h"
 #include "remote_control_dll.h"
 #include "simulator_script.h"
+#include "unique_any.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -36,7 +36,7 @@ struct TypeCase {
 class OfferedTypes : public testing::TestWithParam<TypeCase> {
  protected:
   void SetUp() override {
-    ASSERT_HRESULT_SUCCEEDED(com_.Result());
+    ASSERT_HRESULT_SUCCEEDED(com_.result());
     ASSERT_HRESULT_SUCCEEDED(tap_.Result());
     ASSERT_TRUE(library_.Loaded()) << "QuorlinPCIRC.dll not found beside the test";
   }
@@ -46,7 +46,7 @@ class OfferedTypes : public testing::TestWithParam<TypeCase> {
     EXPECT_EQ(tap_.Close(), 0u) << "references to the tap's class object left";
   }
 
-  ComApartment com_;
+  win32::unique_apartment com_{COINIT_APARTMENTTHREADED};
   KeyHost host_;
   ReceiverTap tap_;
   RemoteControlDll library_;

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "capture_graph_host.h"
-#include "com_apartment.h"
 #include "expected_samples.h"
 #include "simulator_script.h"
+#include "unique_any.h"
 
 namespace {
 
@@ -54,9 +54,9 @@ struct ReArmCase {
 
 class ReceiverReArm : public testing::TestWithParam<ReArmCase> {
  protected:
-  void SetUp() override { ASSERT_HRESULT_SUCCEEDED(com_.Result()); }
+  void SetUp() override { ASSERT_HRESULT_SUCCEEDED(com_.result()); }
 
-  ComApartment com_;
+  win32::unique_apartment com_{COINIT_APARTMENTTHREADED};
 };
 
 TEST_P(ReceiverReArm, SendsTheNextBufferOnlyWhenReArmed) {

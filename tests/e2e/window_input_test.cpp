@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <string>
 
-#include "com_apartment.h"
 #include "expected_samples.h"
 #include "guarded_buffer.h"
 #include "key_host.h"
 #include "library_window.h"
 #include "remote_control_dll.h"
 #include "simulator_script.h"
+#include "unique_any.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ constexpr DWORD kPerBufferMs = 400;
 class WindowInput : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_HRESULT_SUCCEEDED(com_.Result());
+    ASSERT_HRESULT_SUCCEEDED(com_.result());
     ASSERT_TRUE(library_.Loaded());
     notifyMessage_ = DumpFilterMessage(host_.Handle());
     ASSERT_NE(notifyMessage_, 0u) << "the dump filter reports under no message";
@@ -45,7 +45,7 @@ class WindowInput : public testing::Test {
     ASSERT_TRUE(host_.PumpUntilMarked(kPerBufferMs));
   }
 
-  ComApartment com_;
+  win32::unique_apartment com_{COINIT_APARTMENTTHREADED};
   KeyHost host_;
   RemoteControlDll library_;
   SimulatorScript silence_{WaitLine(20000)};

@@ -26,13 +26,12 @@ void RegisterWindowClass(WNDPROC proc) {
 
 SampleWindow::SampleWindow() {
   RegisterWindowClass(&SampleWindow::Proc);
-  window_ = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-  SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  window_.reset(
+      CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr));
+  SetWindowLongPtrW(window_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 
-SampleWindow::~SampleWindow() {
-  if (window_ != nullptr) DestroyWindow(window_);
-}
+SampleWindow::~SampleWindow() { window_.reset(); }
 
 LRESULT CALLBACK SampleWindow::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* self = reinterpret_cast<SampleWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "unique_any.h"
+
 using Microsoft::WRL::ComPtr;
 
 // Long enough for anything that is due; the watchdog ends a test that hangs well before.
@@ -38,7 +40,7 @@ class SampleWindow {
   SampleWindow(const SampleWindow&) = delete;
   SampleWindow& operator=(const SampleWindow&) = delete;
 
-  HWND Handle() const { return window_; }
+  HWND Handle() const { return window_.get(); }
   // The message number the dump filter reports samples with.
   void Listen(UINT message) { message_ = message; }
   // Re-arm the receiver through this property set on every sample, before recording it; null
@@ -56,7 +58,7 @@ class SampleWindow {
   static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   void OnSample(const BYTE* bytes, LPARAM length);
 
-  HWND window_ = nullptr;
+  win32::unique_hwnd window_;
   UINT message_ = 0;
   IKsPropertySet* receiver_ = nullptr;
   DWORD delayMs_ = 0;

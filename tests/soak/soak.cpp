@@ -20,13 +20,13 @@
 #include <string>
 #include <vector>
 
-#include "com_apartment.h"
 #include "key_host.h"
 #include "process_resources.h"
 #include "process_usage.h"
 #include "remote_control_dll.h"
 #include "simulator_script.h"
 #include "soak_plan.h"
+#include "unique_any.h"
 #include "watchdog.h"
 
 namespace {
@@ -211,8 +211,8 @@ bool Soak(const Options& options) {
     std::fclose(copy);
   }
 
-  ComApartment com;
-  if (FAILED(com.Result())) return Failed("CoInitializeEx failed");
+  const win32::unique_apartment com(COINIT_APARTMENTTHREADED);
+  if (FAILED(com.result())) return Failed("CoInitializeEx failed");
   KeyHost host;
   RemoteControlDll library;
   if (host.Handle() == nullptr || !library.Loaded()) {

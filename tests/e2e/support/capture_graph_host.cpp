@@ -61,17 +61,17 @@ CaptureGraphHost::CaptureGraphHost() {
   windowClass.hInstance = GetModuleHandleW(nullptr);
   windowClass.lpszClassName = kGraphHostClassName;
   RegisterClassExW(&windowClass);
-  window_ = CreateWindowExW(0, kGraphHostClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                            GetModuleHandleW(nullptr), this);
+  window_.reset(CreateWindowExW(0, kGraphHostClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                GetModuleHandleW(nullptr), this));
 }
 
 CaptureGraphHost::~CaptureGraphHost() {
   Stop();
-  if (window_ != nullptr) DestroyWindow(window_);
+  window_.reset();
 }
 
 HRESULT CaptureGraphHost::Start() {
-  if (window_ == nullptr) return E_FAIL;
+  if (!window_) return E_FAIL;
   HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
                                 IID_PPV_ARGS(&graph_));
   if (FAILED(hr)) return hr;
@@ -95,7 +95,7 @@ HRESULT CaptureGraphHost::Start() {
   ComPtr<IDumpNotify> notify;
   hr = dump_.As(&notify);
   if (FAILED(hr)) return hr;
-  hr = notify->SetNotifyWindow(window_);
+  hr = notify->SetNotifyWindow(window_.get());
   if (FAILED(hr)) return hr;
   notifyMessage_ = static_cast<UINT>(hr);
 

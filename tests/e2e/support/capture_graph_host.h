@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "filter_contracts.h"
+#include "unique_any.h"
 
 class CaptureGraphHost {
  public:
@@ -36,7 +37,7 @@ class CaptureGraphHost {
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-  HWND window_ = nullptr;
+  win32::unique_hwnd window_;
   UINT notifyMessage_ = 0;
   std::vector<std::vector<uint8_t>> buffers_;
   Microsoft::WRL::ComPtr<IGraphBuilder> graph_;

@@ -3,6 +3,8 @@
 #include <mutex>
 #include <thread>
 
+#include "unique_any.h"
+
 namespace {
 
 // Quotes one argument the way the C runtime splits a command line.
@@ -62,15 +64,12 @@ bool HasWholeLine(const std::string& text) {
 }
 
 struct Pipe {
-  HANDLE read = nullptr;
-  HANDLE write = nullptr;
-  ~Pipe() {
-    if (read != nullptr) CloseHandle(read);
-    if (write != nullptr) CloseHandle(write);
-  }
+  win32::unique_handle read;
+  win32::unique_handle write;
   bool Open() {
     SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
-    return CreatePipe(&read, &write, &inherit, 0) && SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+    return CreatePipe(read.put(), write.put(), &inherit, 0) &&
+           SetHandleInformation(read.get(), HANDLE_FLAG_INHERIT, 0);
   }
 };
 
@@ -91,8 +90,8 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
   startup.cb = sizeof(startup);
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  startup.hStdOutput = out.write;
-  startup.hStdError = err.write;
+  startup.hStdOutput = out.write.get();
+  startup.hStdError = err.write.get();
   PROCESS_INFORMATION process = {};
   ULONGLONG start = GetTickCount64();
   if (!CreateProcessA(path.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
@@ -101,12 +100,11 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
   }
   result.started = true;
   CloseHandle(process.hThread);
-  CloseHandle(out.write);
-  CloseHandle(err.write);
-  out.write = err.write = nullptr;
+  out.write.reset();
+  err.write.reset();
 
-  std::thread outReader(Drain, out.read, &result.out);
-  std::thread errReader(Drain, err.read, &result.err);
+  std::thread outReader(Drain, out.read.get(), &result.out);
+  std::thread errReader(Drain, err.read.get(), &result.err);
   const ULONGLONG deadline = start + timeoutMs;
   bool interrupted = interrupt == ChildInterrupt::kNever;
   constexpr DWORD kPollMs = 20;

@@ -16,12 +16,12 @@ KeyHost::KeyHost() {
   windowClass.hInstance = GetModuleHandleW(nullptr);
   windowClass.lpszClassName = kKeyHostClassName;
   RegisterClassExW(&windowClass);  // a second host in the process finds the class in place
-  window_ = CreateWindowExW(0, kKeyHostClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                            GetModuleHandleW(nullptr), this);
+  window_.reset(CreateWindowExW(0, kKeyHostClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                GetModuleHandleW(nullptr), this));
 }
 
 KeyHost::~KeyHost() {
-  if (window_ != nullptr) DestroyWindow(window_);
+  window_.reset();
 }
 
 std::vector<uint8_t> KeyHost::Keys() const {
@@ -41,7 +41,7 @@ void KeyHost::PumpFor(DWORD milliseconds) {
 
 void KeyHost::Mark() {
   marked_ = false;
-  PostMessageW(window_, kMarkMessage, 0, 0);
+  PostMessageW(window_.get(), kMarkMessage, 0, 0);
 }
 
 bool KeyHost::PumpUntilMarked(DWORD timeoutMs) {

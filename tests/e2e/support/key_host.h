@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "unique_any.h"
+
 struct ReceivedKey {
   uint8_t key;
   WPARAM wParam;
@@ -28,7 +30,7 @@ class KeyHost {
   KeyHost(const KeyHost&) = delete;
   KeyHost& operator=(const KeyHost&) = delete;
 
-  HWND Handle() const { return window_; }
+  HWND Handle() const { return window_.get(); }
   const std::vector<ReceivedKey>& Received() const { return received_; }
   std::vector<uint8_t> Keys() const;
   void Clear() { received_.clear(); }
@@ -52,7 +54,7 @@ class KeyHost {
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   void Pump(const std::function<bool()>& done, DWORD timeoutMs);
 
-  HWND window_ = nullptr;
+  win32::unique_hwnd window_;
   std::vector<ReceivedKey> received_;
   std::function<void(uint8_t)> onKey_;
   bool marked_ = false;

@@ -18,10 +18,10 @@ std::wstring ProgramFolder() {
 }
 
 RemoteControlDll::RemoteControlDll() {
-  module_ = LoadLibraryW((ProgramFolder() + L"QuorlinPCIRC.dll").c_str());
-  if (module_ == nullptr) return;
-  init_ = FindExport<PFN_InitRemoteControl>(module_, "InitRemoteControl");
-  uninit_ = FindExport<PFN_UnInitRemoteControl>(module_, "UnInitRemoteControl");
+  module_.reset(LoadLibraryW((ProgramFolder() + L"QuorlinPCIRC.dll").c_str()));
+  if (!module_) return;
+  init_ = FindExport<PFN_InitRemoteControl>(module_.get(), "InitRemoteControl");
+  uninit_ = FindExport<PFN_UnInitRemoteControl>(module_.get(), "UnInitRemoteControl");
 }
 
 RemoteControlDll::~RemoteControlDll() { Unload(); }
@@ -45,8 +45,7 @@ void RemoteControlDll::Unload() {
 
 void RemoteControlDll::UnloadWithoutStop() {
   started_ = false;
-  if (module_ != nullptr) FreeLibrary(module_);
-  module_ = nullptr;
+  module_.reset();
   init_ = nullptr;
   uninit_ = nullptr;
 }

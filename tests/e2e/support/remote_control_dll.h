@@ -13,6 +13,8 @@
 
 #include <string>
 
+#include "unique_any.h"
+
 class RemoteControlDll {
  public:
   RemoteControlDll();  // loads; check Loaded()
@@ -21,7 +23,7 @@ class RemoteControlDll {
   RemoteControlDll& operator=(const RemoteControlDll&) = delete;
 
   bool Loaded() const { return init_ != nullptr && uninit_ != nullptr; }
-  HMODULE Module() const { return module_; }
+  HMODULE Module() const { return module_.get(); }
   HRESULT Init(HWND hostWindow, DWORD reserved = 0);
   HRESULT UnInit();
   // UnInit if needed, then FreeLibrary; Loaded() is false afterwards.
@@ -30,7 +32,7 @@ class RemoteControlDll {
   void UnloadWithoutStop();
 
  private:
-  HMODULE module_ = nullptr;
+  win32::unique_hmodule module_;
   PFN_InitRemoteControl init_ = nullptr;
   PFN_UnInitRemoteControl uninit_ = nullptr;
   bool started_ = false;

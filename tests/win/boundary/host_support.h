@@ -11,19 +11,12 @@
 
 #include <QuorlinPCIRC.h>
 
-class ComApartment {
- public:
-  ComApartment() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {
-    EXPECT_EQ(S_OK, result_) << "CoInitializeEx";
-  }
-  ~ComApartment() {
-    if (SUCCEEDED(result_)) CoUninitialize();
-  }
-  ComApartment(const ComApartment&) = delete;
-  ComApartment& operator=(const ComApartment&) = delete;
+#include "unique_any.h"
 
- private:
-  HRESULT result_;
+// A single-threaded apartment that expects CoInitializeEx to answer S_OK.
+class ComApartment : public win32::unique_apartment {
+ public:
+  ComApartment() : unique_apartment(COINIT_APARTMENTTHREADED) { EXPECT_EQ(S_OK, result()) << "CoInitializeEx"; }
 };
 
 // A message-only window on the calling thread.
@@ -32,21 +25,16 @@ class HostWindow {
   HostWindow()
       : window_(CreateWindowExA(0, "STATIC", "host", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
                                 nullptr)) {
-    EXPECT_NE(nullptr, window_) << "host window";
+    EXPECT_NE(nullptr, window_.get()) << "host window";
   }
-  ~HostWindow() {
-    if (window_ != nullptr) DestroyWindow(window_);
-  }
-  HostWindow(const HostWindow&) = delete;
-  HostWindow& operator=(const HostWindow&) = delete;
 
-  HWND Get() const { return window_; }
+  HWND Get() const { return window_.get(); }
 
   // The lParam of every WM_REMOTE_KEY waiting in the queue, removing them; checks wParam is 0.
   std::vector<LPARAM> TakeKeys() {
     std::vector<LPARAM> keys;
     MSG message;
-    while (PeekMessageA(&message, window_, WM_REMOTE_KEY, WM_REMOTE_KEY, PM_REMOVE)) {
+    while (PeekMessageA(&message, window_.get(), WM_REMOTE_KEY, WM_REMOTE_KEY, PM_REMOVE)) {
       EXPECT_EQ(0u, message.wParam);
       keys.push_back(message.lParam);
     }
@@ -54,7 +42,7 @@ class HostWindow {
   }
 
  private:
-  HWND window_;
+  win32::unique_hwnd window_;
 };
 
 inline BOOL CALLBACK CollectNotifyWindow(HWND window, LPARAM list) {

@@ -8,15 +8,17 @@
 
 #include <QuorlinPCIRC.h>
 
+#include "unique_any.h"
+
 class LoadedLibrary {
  public:
   LoadedLibrary() : module_(LoadLibraryA("QuorlinPCIRC.dll")) {
-    EXPECT_NE(nullptr, module_) << "LoadLibrary: error " << GetLastError();
-    if (module_ == nullptr) return;
+    EXPECT_NE(nullptr, module_.get()) << "LoadLibrary: error " << GetLastError();
+    if (!module_) return;
     init_ = reinterpret_cast<PFN_InitRemoteControl>(
-        reinterpret_cast<void*>(GetProcAddress(module_, "InitRemoteControl")));
+        reinterpret_cast<void*>(GetProcAddress(module_.get(), "InitRemoteControl")));
     uninit_ = reinterpret_cast<PFN_UnInitRemoteControl>(
-        reinterpret_cast<void*>(GetProcAddress(module_, "UnInitRemoteControl")));
+        reinterpret_cast<void*>(GetProcAddress(module_.get(), "UnInitRemoteControl")));
     EXPECT_NE(nullptr, init_);
     EXPECT_NE(nullptr, uninit_);
   }
@@ -24,21 +26,20 @@ class LoadedLibrary {
   LoadedLibrary(const LoadedLibrary&) = delete;
   LoadedLibrary& operator=(const LoadedLibrary&) = delete;
 
-  HMODULE Module() const { return module_; }
+  HMODULE Module() const { return module_.get(); }
   bool Loaded() const { return init_ != nullptr && uninit_ != nullptr; }
   HRESULT Init(HWND host, DWORD reserved = 0) const { return init_(host, reserved); }
   HRESULT UnInit() const { return uninit_(); }
   void Free() {
-    if (module_ != nullptr) {
-      EXPECT_TRUE(FreeLibrary(module_));
+    if (module_) {
+      EXPECT_TRUE(FreeLibrary(module_.release()));
     }
-    module_ = nullptr;
     init_ = nullptr;
     uninit_ = nullptr;
   }
 
  private:
-  HMODULE module_;
+  win32::unique_hmodule module_;
   PFN_InitRemoteControl init_ = nullptr;
   PFN_UnInitRemoteControl uninit_ = nullptr;
 };

@@ -22,7 +22,7 @@ class ScriptedReader final : public RemoteControlReader {
   std::vector<DWORD> valuesOnEntry;
   std::vector<DWORD> readTimes;
 
-  void MakeStopEvent(bool signalled) { stopEvent_.Reset(CreateEventA(nullptr, TRUE, signalled, nullptr)); }
+  void MakeStopEvent(bool signalled) { stopEvent_.reset(CreateEventA(nullptr, TRUE, signalled, nullptr)); }
 
   HRESULT Open() override { return S_OK; }
   HRESULT Close() override { return S_OK; }
@@ -35,7 +35,7 @@ class ScriptedReader final : public RemoteControlReader {
     }
     const Answer& answer = script[valuesOnEntry.size() - 1];
     *code = answer.code;
-    if (valuesOnEntry.size() == script.size()) SetEvent(stopEvent_.Get());
+    if (valuesOnEntry.size() == script.size()) SetEvent(stopEvent_.get());
     return answer.result;
   }
 };

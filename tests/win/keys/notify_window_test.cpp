@@ -8,6 +8,7 @@
 
 #include "pulse_encoder.h"
 #include "recording_property_set.h"
+#include "unique_any.h"
 
 // The module entry's, which this program does not link.
 HINSTANCE g_module = nullptr;
@@ -27,25 +28,22 @@ class HostWindow {
     windowClass.hInstance = GetModuleHandleA(nullptr);
     windowClass.lpszClassName = kHostClass;
     RegisterClassExA(&windowClass);
-    handle_ = CreateWindowExA(0, kHostClass, "host", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
-                              nullptr, GetModuleHandleA(nullptr), nullptr);
+    handle_.reset(CreateWindowExA(0, kHostClass, "host", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
+                                  nullptr, GetModuleHandleA(nullptr), nullptr));
   }
-  ~HostWindow() { DestroyWindow(handle_); }
-  HostWindow(const HostWindow&) = delete;
-  HostWindow& operator=(const HostWindow&) = delete;
 
-  HWND Handle() const { return handle_; }
+  HWND Handle() const { return handle_.get(); }
 
   // Removes and returns the keys posted to this window so far.
   std::vector<MSG> TakeKeys() const {
     std::vector<MSG> keys;
     MSG message;
-    while (PeekMessageA(&message, handle_, WM_REMOTE_KEY, WM_REMOTE_KEY, PM_REMOVE)) keys.push_back(message);
+    while (PeekMessageA(&message, handle_.get(), WM_REMOTE_KEY, WM_REMOTE_KEY, PM_REMOVE)) keys.push_back(message);
     return keys;
   }
 
  private:
-  HWND handle_ = nullptr;
+  win32::unique_hwnd handle_;
 };
 
 void ExpectKeys(const std::vector<MSG>& keys, const std::vector<LPARAM>& expected, int line) {
