@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "com_apartment.h"
+#include "unique_any.h"
 #include "console_stop.h"
 #include "dump_drops.h"
 #include "exit_status.h"
@@ -55,9 +55,9 @@ int Run(const RcmonOptions& options) {
     if (!HandScriptToSimulator(options.script, &error)) return Fail(kRcmonUsageError, error);
   }
 
-  ComApartment com;
-  if (FAILED(com.Result())) {
-    return Fail(kRcmonStartFailed, "cannot initialise COM: " + DescribeStartFailure(com.Result()));
+  win32::unique_apartment com(COINIT_APARTMENTTHREADED);
+  if (FAILED(com.result())) {
+    return Fail(kRcmonStartFailed, "cannot initialise COM: " + DescribeStartFailure(com.result()));
   }
   KeyPrinter printer(options.count);
   KeyWindow keyWindow(printer);

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app_window.h"
-#include "com_apartment.h"
+#include "unique_any.h"
 #include "console_stop.h"
 #include "console_streams.h"
 #include "host_exit_status.h"
@@ -143,9 +143,9 @@ int Run(const RckeysOptions& options, const Messages& messages) {
       return messages.Fail(kHostUsageError, error);
     }
   }
-  ComApartment com;
-  if (FAILED(com.Result())) {
-    return messages.Fail(kHostStartFailed, "cannot initialise COM: " + DescribeStartFailure(com.Result()));
+  win32::unique_apartment com(COINIT_APARTMENTTHREADED);
+  if (FAILED(com.result())) {
+    return messages.Fail(kHostStartFailed, "cannot initialise COM: " + DescribeStartFailure(com.result()));
   }
   if (options.mode == RckeysMode::kLearn) return RunWizard(options, messages);
   std::string keymapPath = options.keymap;

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app_window.h"
-#include "com_apartment.h"
+#include "unique_any.h"
 #include "ini_index.h"
 #include "key_dispatcher.h"
 #include "keymap.h"
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
   KeymapBuild build = BuildKeymap(IndexIniText("[keys]\n0x20=VK_UP\n").sections);
   KeyDispatcher dispatcher(DispatchMode::kSend, nullptr, stderr);
   dispatcher.UseKeymap(&build.keymap);
-  ComApartment com;
+  win32::unique_apartment com(COINIT_APARTMENTTHREADED);
   Measured measured(dispatcher, keys);
   AppWindow window(measured);
   measured.SetWindow(window.Handle());
