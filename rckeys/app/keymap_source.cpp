@@ -23,7 +23,7 @@ bool KeymapSource::Refresh() {
   read_ = now;
   KeymapLoad load = LoadKeymapFile(path_);
   problems_ = std::move(load.problems);
-  keymap_.reset();
-  if (load.ok) keymap_.emplace(std::move(load.keymap));
+  keymap_ = std::move(load.keymap);
+  usable_ = load.ok;
   return true;
 }

@@ -22,7 +22,7 @@ class KeymapSource {
   // Reads the file if it was never read or its time or size changed since; true when it read.
   bool Refresh();
   // Null while the file has problems, or cannot be read.
-  const Keymap* Usable() const { return keymap_ ? &*keymap_ : nullptr; }
+  const Keymap* Usable() const { return usable_ ? &keymap_ : nullptr; }
   // "FILE:LINE: what", from the last read.
   const std::vector<std::string>& Problems() const { return problems_; }
   const std::string& Path() const { return path_; }
@@ -37,7 +37,8 @@ class KeymapSource {
 
   std::string path_;
   std::optional<Stamp> read_;
-  std::optional<Keymap> keymap_;
+  Keymap keymap_;
+  bool usable_ = false;
   std::vector<std::string> problems_;
 };
 
