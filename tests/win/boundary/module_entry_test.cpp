@@ -55,13 +55,11 @@ TEST_F(ModuleEntryTest, AttachMakesTheBackEndButNoWindowAndNoObject) {
   Attach();
   EXPECT_EQ(module, g_module);
   ASSERT_NE(nullptr, g_backend);
-  EXPECT_EQ(&g_backend->GetNotifyWindow(), g_notifyWindow);
   EXPECT_EQ(std::vector<HWND>{}, NotifyWindowsOfThread());
   EXPECT_TRUE(DoubleLog::Events().empty());
 
   EXPECT_TRUE(DllMain(module, DLL_PROCESS_DETACH, nullptr));
   EXPECT_EQ(nullptr, g_backend);
-  EXPECT_EQ(nullptr, g_notifyWindow);
 }
 
 TEST_F(ModuleEntryTest, ThreadNotificationsChangeNothing) {

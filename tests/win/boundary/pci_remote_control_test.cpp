@@ -35,11 +35,9 @@ TEST_F(PciRemoteControlTest, ReadCodeIsNotImplementedAndWritesNothing) {
   EXPECT_EQ(0x5A5A5A5Au, code);
 }
 
-TEST_F(PciRemoteControlTest, ConstructionRegistersTheNotifyWindowAndDestructionClearsIt) {
-  EXPECT_EQ(&backend->GetNotifyWindow(), g_notifyWindow);
+// That g_notifyWindow follows the embedded notification window is tested with that window.
+TEST_F(PciRemoteControlTest, ConstructionGivesNoHostWindow) {
   EXPECT_EQ(nullptr, backend->GetHostWindow());
-  backend.reset();
-  EXPECT_EQ(nullptr, g_notifyWindow);
 }
 
 TEST_F(PciRemoteControlTest, OpenMakesTheWindowOnTheCallingThreadThenBuilds) {

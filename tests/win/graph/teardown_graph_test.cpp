@@ -104,7 +104,6 @@ TEST_F(CaptureGraphTest, DestroyingTheBackEndReleasesEverythingWithoutEmptyingTh
   DoubleLog::Clear();
 
   backend.reset();
-  EXPECT_EQ(nullptr, g_notifyWindow);
   EXPECT_FALSE(DoubleLog::Contains("graph: RemoveFilter receiver"));
   EXPECT_FALSE(DoubleLog::Contains("graph: RemoveFilter dump"));
   EXPECT_TRUE(world.AllReleased());
