@@ -64,9 +64,11 @@ TEST(RegisterRequest, ViewsOverlapAfterTheHeader) {
   RegisterRequest request = BuildRegisterRequest(RegisterAccess::kRead, 0xE0, 1, 0);
   EXPECT_EQ(request.PropertyData(), request.bytes.data());
   EXPECT_EQ(request.InstanceData(), request.bytes.data() + 24);
-  EXPECT_EQ(kRequestInstanceDataOffset + kRequestViewLength, kRegisterRequestSize);
-  EXPECT_EQ(kRequestPropertyDataOffset + kRequestViewLength, 40u);
 }
+
+// Both 40-byte views fit the block, the instance data ending with it.
+static_assert(kRequestInstanceDataOffset + kRequestViewLength == kRegisterRequestSize, "instance view");
+static_assert(kRequestPropertyDataOffset + kRequestViewLength == 40, "property view");
 
 TEST(RegisterRequest, ResultIsTheFirstWordOfThePropertyData) {
   RegisterRequest request = BuildRegisterRequest(RegisterAccess::kRead, 0xE0, 1, 0);

@@ -9,17 +9,15 @@
 #include "host_support.h"
 #include "loaded_library.h"
 #include "pulse_encoder.h"
+#include "register_request.h"
 
 namespace {
 
-// Where a register request keeps its fields, from the start of the instance data.
-constexpr size_t kInstanceRegisterOffset = 4;
-constexpr size_t kInstanceValueOffset = 8;
-
-DWORD WordAt(const BYTE* bytes, size_t offset) {
-  DWORD word = 0;
-  std::memcpy(&word, bytes + offset, sizeof(word));
-  return word;
+// The request block that starts at the property data.
+RegisterRequest BlockAt(const BYTE* data) {
+  RegisterRequest block{};
+  std::memcpy(block.bytes.data(), data, block.bytes.size());
+  return block;
 }
 
 TEST(DllCapture, DeliversKeysFromTheDumpFilterToTheHostWindow) {
@@ -29,13 +27,14 @@ TEST(DllCapture, DeliversKeysFromTheDumpFilterToTheHostWindow) {
   // A receiver whose registers read back what was last written to them.
   std::map<DWORD, DWORD> registers = {{0xE0, 0x00000178}, {0x2C, 0x10}};
   int requests = 0;
-  world.receiver.propertyRequest = [&](bool set, REFGUID, DWORD, BYTE* instance, DWORD, BYTE* data, DWORD) {
+  world.receiver.propertyRequest = [&](bool set, REFGUID, DWORD, BYTE*, DWORD, BYTE* data, DWORD) {
     ++requests;
-    const DWORD reg = WordAt(instance, kInstanceRegisterOffset);
+    const RegisterRequest block = BlockAt(data);
+    const DWORD reg = block.Word(kRequestRegisterOffset);
     if (set) {
-      registers[reg] = WordAt(instance, kInstanceValueOffset);
+      registers[reg] = block.Word(kRequestValueOffset);
     } else {
-      std::memcpy(data, &registers[reg], sizeof(DWORD));
+      std::memcpy(data + kRequestResultOffset, &registers[reg], sizeof(DWORD));
     }
     return S_OK;
   };

@@ -29,14 +29,6 @@ TEST(DllExports, AreTheTwoFunctionsByNameAndByOrdinal) {
   EXPECT_EQ(nullptr, Export(module, "DllMain"));
 }
 
-TEST(DllExports, UnInitBeforeInitSucceeds) {
-  ComApartment apartment;
-  LoadedLibrary library;
-  ASSERT_TRUE(library.Loaded());
-  EXPECT_EQ(S_OK, library.UnInit());
-  EXPECT_EQ(S_OK, library.UnInit());
-}
-
 TEST(DllStart, WithoutReceiverDeviceFailsBeforeMakingTheDumpFilter) {
   ComApartment apartment;
   // Only the dump filter class is replaced; the graph manager and the device enumerator are Wine's.
@@ -86,7 +78,7 @@ TEST(DllLoading, WorksAgainAfterFreeLibrary) {
     SCOPED_TRACE(round);
     LoadedLibrary library;
     ASSERT_TRUE(library.Loaded());
-    EXPECT_EQ(S_OK, library.UnInit());
+    EXPECT_EQ(S_OK, library.UnInit()) << "before any Init";
     EXPECT_EQ(S_OK, library.Init(host.Get(), 0));
     ASSERT_EQ(1u, world.Dump(round).notifyWindows.size());
     EXPECT_TRUE(IsWindow(world.Dump(round).notifyWindows[0]));

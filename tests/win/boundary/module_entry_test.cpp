@@ -55,13 +55,11 @@ TEST_F(ModuleEntryTest, AttachMakesTheBackEndButNoWindowAndNoObject) {
   Attach();
   EXPECT_EQ(module, g_module);
   ASSERT_NE(nullptr, g_backend);
-  EXPECT_EQ(&g_backend->GetNotifyWindow(), g_notifyWindow);
   EXPECT_EQ(std::vector<HWND>{}, NotifyWindowsOfThread());
   EXPECT_TRUE(DoubleLog::Events().empty());
 
   EXPECT_TRUE(DllMain(module, DLL_PROCESS_DETACH, nullptr));
   EXPECT_EQ(nullptr, g_backend);
-  EXPECT_EQ(nullptr, g_notifyWindow);
 }
 
 TEST_F(ModuleEntryTest, ThreadNotificationsChangeNothing) {
@@ -79,10 +77,10 @@ TEST_F(ModuleEntryTest, ExportsWithoutBackEndAnswerEPointer) {
   EXPECT_TRUE(DoubleLog::Events().empty());
 }
 
+// What Close without Open touches is tested with the graph.
 TEST_F(ModuleEntryTest, UnInitBeforeInitSucceeds) {
   Attach();
   EXPECT_EQ(S_OK, UnInitRemoteControl());
-  EXPECT_TRUE(DoubleLog::Events().empty());
 }
 
 TEST_F(ModuleEntryTest, InitGivesTheHostWindowToBothAndReturnsTheBuild) {
@@ -95,24 +93,31 @@ TEST_F(ModuleEntryTest, InitGivesTheHostWindowToBothAndReturnsTheBuild) {
   EXPECT_TRUE(world.AllReleased());
 }
 
-class ReservedTest : public ModuleEntryTest, public ::testing::WithParamInterface<DWORD> {};
+// Arguments that still start: reserved has no effect, and a missing host window only loses keys.
+struct InitArguments {
+  const char* name;
+  bool hostWindow;
+  DWORD reserved;
+};
 
-TEST_P(ReservedTest, HasNoEffect) {
+class InitArgumentsTest : public ModuleEntryTest, public ::testing::WithParamInterface<InitArguments> {};
+
+TEST_P(InitArgumentsTest, StartWithTheHostWindowAsGiven) {
   Attach();
-  EXPECT_EQ(S_OK, InitRemoteControl(host.Get(), GetParam()));
-  EXPECT_EQ(host.Get(), g_backend->GetNotifyWindow().GetHostWindow());
+  const HWND given = GetParam().hostWindow ? host.Get() : nullptr;
+  EXPECT_EQ(S_OK, InitRemoteControl(given, GetParam().reserved));
+  EXPECT_EQ(given, g_backend->GetNotifyWindow().GetHostWindow());
   EXPECT_EQ(S_OK, UnInitRemoteControl());
 }
 
-INSTANTIATE_TEST_SUITE_P(Boundary, ReservedTest, ::testing::Values(0u, 1u, 0xFFFFFFFFu));
+INSTANTIATE_TEST_SUITE_P(
+    Boundary, InitArgumentsTest,
+    ::testing::Values(InitArguments{"ReservedZero", true, 0u}, InitArguments{"ReservedOne", true, 1u},
+                      InitArguments{"ReservedAllOnes", true, 0xFFFFFFFFu},
+                      InitArguments{"NoHostWindow", false, 0u}),
+    [](const ::testing::TestParamInfo<InitArguments>& param) { return std::string(param.param.name); });
 
-TEST_F(ModuleEntryTest, InitWithoutHostWindowStillStarts) {
-  Attach();
-  EXPECT_EQ(S_OK, InitRemoteControl(nullptr, 0));
-  EXPECT_EQ(nullptr, g_backend->GetNotifyWindow().GetHostWindow());
-  EXPECT_EQ(S_OK, UnInitRemoteControl());
-}
-
+// How the first graph goes and the second is built is tested with the graph.
 TEST_F(ModuleEntryTest, SecondInitRebuildsForTheLastHostWindow) {
   Attach();
   world.AddGraph();
@@ -122,8 +127,6 @@ TEST_F(ModuleEntryTest, SecondInitRebuildsForTheLastHostWindow) {
   ASSERT_EQ(S_OK, InitRemoteControl(other.Get(), 0));
   EXPECT_EQ(other.Get(), g_backend->GetHostWindow());
   EXPECT_EQ(other.Get(), g_backend->GetNotifyWindow().GetHostWindow());
-  EXPECT_TRUE(CaptureWorld::Released(world.Graph(0)));
-  EXPECT_EQ(2u, world.Graph(1).Members().size());
   EXPECT_EQ(S_OK, UnInitRemoteControl());
 }
 

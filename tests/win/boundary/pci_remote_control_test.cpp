@@ -1,4 +1,5 @@
-// PciRemoteControl: Open and Close around the notification window and the graph, ReadCode.
+// PciRemoteControl: Open and Close around the notification window, ReadCode. What they do to
+// the graph is tested in tests/win/graph.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -34,12 +35,9 @@ TEST_F(PciRemoteControlTest, ReadCodeIsNotImplementedAndWritesNothing) {
   EXPECT_EQ(0x5A5A5A5Au, code);
 }
 
-TEST_F(PciRemoteControlTest, ConstructionRegistersTheNotifyWindowAndDestructionClearsIt) {
-  EXPECT_EQ(&backend->GetNotifyWindow(), g_notifyWindow);
+// That g_notifyWindow follows the embedded notification window is tested with that window.
+TEST_F(PciRemoteControlTest, ConstructionGivesNoHostWindow) {
   EXPECT_EQ(nullptr, backend->GetHostWindow());
-  EXPECT_EQ(kPollIntervalMs, backend->GetPollInterval());
-  backend.reset();
-  EXPECT_EQ(nullptr, g_notifyWindow);
 }
 
 TEST_F(PciRemoteControlTest, OpenMakesTheWindowOnTheCallingThreadThenBuilds) {
@@ -86,12 +84,6 @@ TEST_F(PciRemoteControlTest, OpenWithoutWindowFailsBeforeAnyGraphOperation) {
   EXPECT_EQ(S_OK, backend->Close());
 }
 
-TEST_F(PciRemoteControlTest, CloseWithoutOpenSucceedsAndTouchesNothing) {
-  EXPECT_EQ(S_OK, backend->Close());
-  EXPECT_TRUE(DoubleLog::Events().empty());
-  EXPECT_EQ(S_OK, backend->Close());
-}
-
 TEST_F(PciRemoteControlTest, OpenAgainMakesANewWindowAndRebuilds) {
   world.AddGraph();
   world.AddDump();
@@ -100,8 +92,6 @@ TEST_F(PciRemoteControlTest, OpenAgainMakesANewWindowAndRebuilds) {
   ASSERT_EQ(S_OK, backend->Open());
   const HWND second = backend->GetNotifyWindow().GetWindow();
   EXPECT_NE(nullptr, second);
-  EXPECT_EQ(std::vector<HWND>{second}, world.Dump(1).notifyWindows);
-  EXPECT_TRUE(CaptureWorld::Released(world.Graph(0)));
   EXPECT_EQ(S_OK, backend->Close());
   EXPECT_FALSE(IsWindow(first));
   EXPECT_FALSE(IsWindow(second));

@@ -1,6 +1,7 @@
 // RemoteControlReader's polling loop, run by a back-end that reads codes itself.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -40,48 +41,54 @@ class ScriptedReader final : public RemoteControlReader {
   }
 };
 
-const std::vector<std::string> kStartAndEnd = {"Begin read remote code thread.\n",
-                                               "End read remote code thread.\n"};
+// The default, which the timing of PostsEveryCodeReadWithoutFailure checks at run time.
+static_assert(kPollIntervalMs == 250, "poll interval");
 
-TEST(PollLoop, WaitsTheDefaultPollInterval) {
-  ScriptedReader reader;
-  EXPECT_EQ(250u, reader.GetPollInterval());
+using LogLines = std::vector<std::pair<DWORD, std::string>>;
+
+LogLines Lines(const TestLogSink& sink) {
+  LogLines lines;
+  for (const TestLogSink::Line& line : sink.lines) lines.emplace_back(line.level, line.text);
+  return lines;
 }
 
-TEST(PollLoop, WithoutHostWindowLogsAndReturnsAtOnce) {
-  TestLogSink sink;
-  ScriptedReader reader;
-  reader.MakeStopEvent(false);
-  EXPECT_EQ(-1, reader.PollLoop());
-  EXPECT_TRUE(reader.valuesOnEntry.empty());
-  ASSERT_EQ(2u, sink.lines.size());
-  EXPECT_EQ(kLogStartEnd, sink.lines[0].level);
-  EXPECT_EQ("Begin read remote code thread.\n", sink.lines[0].text);
-  EXPECT_EQ(kLogError, sink.lines[1].level);
-  EXPECT_EQ("\tevent sink window handle is invalid!\n", sink.lines[1].text);
-}
+// A poll loop that ends before its first read.
+enum class StopEvent { kNone, kSignalled, kUnsignalled };
 
-TEST(PollLoop, EndsAtOnceWhenStopped) {
-  TestLogSink sink;
-  HostWindow host;
-  ScriptedReader reader;
-  reader.SetHostWindow(host.Get());
-  reader.MakeStopEvent(true);
-  EXPECT_EQ(0, reader.PollLoop());
-  EXPECT_TRUE(reader.valuesOnEntry.empty());
-  EXPECT_EQ(kStartAndEnd, sink.Texts());
-}
+struct EarlyEndCase {
+  const char* name;
+  bool hostWindow;
+  StopEvent stopEvent;
+  int result;
+  LogLines log;
+};
 
-TEST(PollLoop, EndsWhenTheWaitFails) {
-  // Nothing in the library creates the stop event; waiting on none fails.
+class EarlyEndTest : public testing::TestWithParam<EarlyEndCase> {};
+
+TEST_P(EarlyEndTest, ReadsNothingAndLogs) {
+  const EarlyEndCase& c = GetParam();
   TestLogSink sink;
   HostWindow host;
   ScriptedReader reader;
-  reader.SetHostWindow(host.Get());
-  EXPECT_EQ(0, reader.PollLoop());
+  if (c.hostWindow) reader.SetHostWindow(host.Get());
+  if (c.stopEvent != StopEvent::kNone) reader.MakeStopEvent(c.stopEvent == StopEvent::kSignalled);
+  EXPECT_EQ(c.result, reader.PollLoop());
   EXPECT_TRUE(reader.valuesOnEntry.empty());
-  EXPECT_EQ(kStartAndEnd, sink.Texts());
+  EXPECT_EQ(c.log, Lines(sink));
 }
+
+const LogLines kStartAndEnd = {{kLogStartEnd, "Begin read remote code thread.\n"},
+                               {kLogStartEnd, "End read remote code thread.\n"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    PollLoop, EarlyEndTest,
+    testing::Values(EarlyEndCase{"WithoutHostWindow", false, StopEvent::kUnsignalled, -1,
+                                 {{kLogStartEnd, "Begin read remote code thread.\n"},
+                                  {kLogError, "\tevent sink window handle is invalid!\n"}}},
+                    EarlyEndCase{"Stopped", true, StopEvent::kSignalled, 0, kStartAndEnd},
+                    // Nothing in the library creates the stop event; waiting on none fails.
+                    EarlyEndCase{"WaitFails", true, StopEvent::kNone, 0, kStartAndEnd}),
+    [](const testing::TestParamInfo<EarlyEndCase>& param) { return std::string(param.param.name); });
 
 TEST(PollLoop, PostsEveryCodeReadWithoutFailure) {
   TestLogSink sink;
@@ -106,8 +113,8 @@ TEST(PollLoop, PostsEveryCodeReadWithoutFailure) {
   // One poll interval before each read; the tick count may lag by its resolution.
   constexpr DWORD kTickResolutionMs = 16;
   ASSERT_EQ(3u, reader.readTimes.size());
-  EXPECT_GE(reader.readTimes[0] - start + kTickResolutionMs, 250u);
-  EXPECT_GE(reader.readTimes[2] - start + kTickResolutionMs, 3 * 250u);
+  EXPECT_GE(reader.readTimes[0] - start + kTickResolutionMs, kPollIntervalMs);
+  EXPECT_GE(reader.readTimes[2] - start + kTickResolutionMs, 3 * kPollIntervalMs);
 }
 
 }  // namespace

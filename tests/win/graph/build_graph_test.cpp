@@ -186,20 +186,11 @@ TEST_F(CaptureGraphTest, FiltersOfAnUnconnectableReceiverStayInTheGraphUntilClos
   EXPECT_TRUE(world.AllReleased());
 }
 
-TEST_F(CaptureGraphTest, NotifyMessageZeroIsSuccessButNoNotification) {
+// That message zero is then no notification is tested with the notification window.
+TEST_F(CaptureGraphTest, NotifyMessageZeroIsSuccessAndSetAsIs) {
   world.Dump().notifyMessageResult = 0;
   ASSERT_EQ(S_OK, backend->Open());
   EXPECT_EQ(0u, Notify().GetNotifyMessage());
-
-  // The receiver is not re-armed for any message, the would-be notification included.
-  int requests = 0;
-  world.receiver.propertyRequest = [&](bool, REFGUID, DWORD, BYTE*, DWORD, BYTE*, DWORD) {
-    ++requests;
-    return S_OK;
-  };
-  BYTE samples[40] = {};
-  SendMessageA(Notify().GetWindow(), 0, reinterpret_cast<WPARAM>(samples), sizeof(samples));
-  EXPECT_EQ(0, requests);
   EXPECT_EQ(S_OK, backend->Close());
   EXPECT_TRUE(world.AllReleased());
 }

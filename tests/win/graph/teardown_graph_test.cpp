@@ -1,12 +1,15 @@
 // Taking the graph down: by Close, by a second build, and by destroying the back-end.
 #include <gtest/gtest.h>
 
+#include <QuorlinPCIRC.h>
+
 #include "graph_fixture.h"
 #include "pulse_encoder.h"
 
 namespace {
 
 TEST_F(CaptureGraphTest, CloseWithoutOpenTouchesNoGraph) {
+  EXPECT_EQ(S_OK, backend->Close());
   EXPECT_EQ(S_OK, backend->Close());
   EXPECT_TRUE(DoubleLog::Events().empty());
   EXPECT_EQ(0, world.graphClass.createCalls);
@@ -49,7 +52,7 @@ TEST_F(CaptureGraphTest, TeardownForgetsTheReceiverBeforeRemovingFilters) {
   EXPECT_EQ(2, removals);
   EXPECT_EQ(0, requests);
   MSG message;
-  EXPECT_FALSE(PeekMessageA(&message, nullptr, 0x0BE2, 0x0BE2, PM_REMOVE));
+  EXPECT_FALSE(PeekMessageA(&message, nullptr, WM_REMOTE_KEY, WM_REMOTE_KEY, PM_REMOVE));
   EXPECT_TRUE(world.AllReleased());
   EXPECT_EQ(S_OK, backend->Close());
 }
@@ -101,7 +104,6 @@ TEST_F(CaptureGraphTest, DestroyingTheBackEndReleasesEverythingWithoutEmptyingTh
   DoubleLog::Clear();
 
   backend.reset();
-  EXPECT_EQ(nullptr, g_notifyWindow);
   EXPECT_FALSE(DoubleLog::Contains("graph: RemoveFilter receiver"));
   EXPECT_FALSE(DoubleLog::Contains("graph: RemoveFilter dump"));
   EXPECT_TRUE(world.AllReleased());

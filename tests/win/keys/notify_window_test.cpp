@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "pulse_encoder.h"
+#include "host_support.h"
 #include "recording_property_set.h"
-#include "unique_any.h"
 
 // The module entry's, which this program does not link.
 HINSTANCE g_module = nullptr;
@@ -16,59 +16,10 @@ HINSTANCE g_module = nullptr;
 namespace {
 
 constexpr UINT kNotification = WM_APP + 0x21;
-constexpr char kHostClass[] = "QuorlinTestHost";
+// The host's message number, as hosts compiled against the header know it.
+static_assert(WM_REMOTE_KEY == 0x0BE2, "WM_REMOTE_KEY");
 
-// A top-level window of the test thread that stands in for the host application's window.
-class HostWindow {
- public:
-  HostWindow() {
-    WNDCLASSEXA windowClass = {};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = DefWindowProcA;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.lpszClassName = kHostClass;
-    RegisterClassExA(&windowClass);
-    handle_.reset(CreateWindowExA(0, kHostClass, "host", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
-                                  nullptr, GetModuleHandleA(nullptr), nullptr));
-  }
-
-  HWND Handle() const { return handle_.get(); }
-
-  // Removes and returns the keys posted to this window so far.
-  std::vector<MSG> TakeKeys() const {
-    std::vector<MSG> keys;
-    MSG message;
-    while (PeekMessageA(&message, handle_.get(), WM_REMOTE_KEY, WM_REMOTE_KEY, PM_REMOVE)) keys.push_back(message);
-    return keys;
-  }
-
- private:
-  win32::unique_hwnd handle_;
-};
-
-void ExpectKeys(const std::vector<MSG>& keys, const std::vector<LPARAM>& expected, int line) {
-  SCOPED_TRACE(testing::Message() << "keys checked at line " << line);
-  ASSERT_EQ(keys.size(), expected.size());
-  for (size_t i = 0; i < keys.size(); ++i) {
-    EXPECT_EQ(keys[i].message, static_cast<UINT>(0x0BE2));
-    EXPECT_EQ(keys[i].wParam, 0u);
-    EXPECT_EQ(keys[i].lParam, expected[i]);
-  }
-}
-#define EXPECT_KEYS(keys, ...) ExpectKeys(keys, __VA_ARGS__, __LINE__)
-
-BOOL CALLBACK CountNotifyWindow(HWND window, LPARAM counter) {
-  char name[32] = {};
-  GetClassNameA(window, name, sizeof(name));
-  if (lstrcmpA(name, "KestroveRCWnd") == 0) ++*reinterpret_cast<int*>(counter);
-  return TRUE;
-}
-
-int CountNotifyWindowsOfThisThread() {
-  int count = 0;
-  EnumThreadWindows(GetCurrentThreadId(), CountNotifyWindow, reinterpret_cast<LPARAM>(&count));
-  return count;
-}
+using Keys = std::vector<LPARAM>;
 
 class NotifyWindowTest : public testing::Test {
  protected:
@@ -76,13 +27,13 @@ class NotifyWindowTest : public testing::Test {
     g_module = GetModuleHandleA(nullptr);
     ASSERT_EQ(g_notifyWindow, &notify);
     ASSERT_TRUE(notify.CreateNotifyWindow());
-    notify.SetHostWindow(host.Handle());
+    notify.SetHostWindow(host.Get());
     notify.SetPropertySet(&device);
     device.registers[0xE0] = 0x78;
   }
   void TearDown() override {
     notify.DestroyNotifyWindow();
-    EXPECT_EQ(CountNotifyWindowsOfThisThread(), 0);
+    EXPECT_EQ(NotifyWindowsOfThread(), std::vector<HWND>{});
     EXPECT_EQ(device.refs, 1);
   }
 
@@ -128,7 +79,7 @@ TEST_F(NotifyWindowTest, NotificationReArmsThenPostsTheKey) {
 
   EXPECT_EQ(device.requests.size(), 5u);
   EXPECT_EQ(device.WrittenValues(0xE0), (std::vector<DWORD>{0x68, 0x78}));
-  EXPECT_KEYS(host.TakeKeys(), {0x3C});
+  EXPECT_EQ(host.TakeKeys(), (Keys{0x3C}));
 }
 
 TEST_F(NotifyWindowTest, NotificationSentFromAnotherThreadIsHandledOnTheWindowThread) {
@@ -152,7 +103,7 @@ TEST_F(NotifyWindowTest, NotificationSentFromAnotherThreadIsHandledOnTheWindowTh
   CloseHandle(done);
 
   EXPECT_EQ(device.requests.size(), 5u);
-  EXPECT_KEYS(host.TakeKeys(), {0xC5});
+  EXPECT_EQ(host.TakeKeys(), (Keys{0xC5}));
 }
 
 TEST_F(NotifyWindowTest, EachBufferGivesOneKeyInOrder) {
@@ -161,7 +112,7 @@ TEST_F(NotifyWindowTest, EachBufferGivesOneKeyInOrder) {
     const PulseBuffer samples = EncodePulseCode(code);
     Notify(samples.data(), kPulseBufferBytes);
   }
-  EXPECT_KEYS(host.TakeKeys(), {0x11, 0xFF, 0x00, 0x00});
+  EXPECT_EQ(host.TakeKeys(), (Keys{0x11, 0xFF, 0x00, 0x00}));
 }
 
 // Where a notification's wParam points.
@@ -193,40 +144,44 @@ TEST_P(NotificationWithoutKeyTest, StillReArmsButPostsNothing) {
   Notify(at, GetParam().length);
 
   EXPECT_EQ(device.requests.size(), 5u) << "the full re-arm runs for every notification";
-  EXPECT_KEYS(host.TakeKeys(), {});
+  EXPECT_EQ(host.TakeKeys(), Keys{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, NotificationWithoutKeyTest,
+    // One wrong length and one buffer without a code stand for the decoder's tables.
     testing::Values(NoKeyCase{"LengthThirtyNine", SamplesAt::kBuffer, 39, 0x1234},
-                    NoKeyCase{"LengthFortyOne", SamplesAt::kBuffer, 41, 0x1234},
-                    NoKeyCase{"LengthZero", SamplesAt::kBuffer, 0, 0x1234},
-                    NoKeyCase{"LengthMinusOne", SamplesAt::kBuffer, -1, 0x1234},
-                    NoKeyCase{"LengthLongMax", SamplesAt::kBuffer, 0x7FFFFFFF, 0x1234},
                     NoKeyCase{"NullSamples", SamplesAt::kNull, 40, 0x1234},
                     NoKeyCase{"UnreadableSamples", SamplesAt::kForeignAddress, 40, 0x1234},
                     NoKeyCase{"AllOnesCode", SamplesAt::kBuffer, 40, 0xFFFFFFFFu}),
     [](const testing::TestParamInfo<NoKeyCase>& param) { return param.param.name; });
 
-TEST_F(NotifyWindowTest, NotifyMessageZeroIsNeverANotification) {
-  ASSERT_EQ(notify.GetNotifyMessage(), 0u);
+// A message that is no notification: neither re-arms nor posts.
+struct NotNotificationCase {
+  const char* name;
+  UINT notifyMessage;
+  UINT message;
+};
+
+class NotNotificationTest : public NotifyWindowTest,
+                            public testing::WithParamInterface<NotNotificationCase> {};
+
+TEST_P(NotNotificationTest, NeitherReArmsNorPosts) {
+  notify.SetNotifyMessage(GetParam().notifyMessage);
   const PulseBuffer samples = EncodePulseCode(0x00004200u);
-  for (UINT message : {0u, kNotification}) {
-    SendMessageA(notify.GetWindow(), message, reinterpret_cast<WPARAM>(samples.data()), 40);
-  }
+  SendMessageA(notify.GetWindow(), GetParam().message, reinterpret_cast<WPARAM>(samples.data()), 40);
   EXPECT_TRUE(device.requests.empty());
-  EXPECT_KEYS(host.TakeKeys(), {});
+  EXPECT_EQ(host.TakeKeys(), Keys{});
 }
 
-TEST_F(NotifyWindowTest, OtherMessagesAreNotNotifications) {
-  notify.SetNotifyMessage(kNotification);
-  const PulseBuffer samples = EncodePulseCode(0x00004200u);
-  for (UINT message : {kNotification - 1, kNotification + 1, static_cast<UINT>(WM_REMOTE_KEY)}) {
-    SendMessageA(notify.GetWindow(), message, reinterpret_cast<WPARAM>(samples.data()), 40);
-  }
-  EXPECT_TRUE(device.requests.empty());
-  EXPECT_KEYS(host.TakeKeys(), {});
-}
+INSTANTIATE_TEST_SUITE_P(
+    Table, NotNotificationTest,
+    testing::Values(NotNotificationCase{"ZeroWhileUnset", 0, 0},
+                    NotNotificationCase{"NumberWhileUnset", 0, kNotification},
+                    NotNotificationCase{"NumberBelow", kNotification, kNotification - 1},
+                    NotNotificationCase{"NumberAbove", kNotification, kNotification + 1},
+                    NotNotificationCase{"RemoteKey", kNotification, WM_REMOTE_KEY}),
+    [](const testing::TestParamInfo<NotNotificationCase>& param) { return param.param.name; });
 
 TEST_F(NotifyWindowTest, ForgottenReceiverMakesLateNotificationsInert) {
   notify.SetNotifyMessage(kNotification);
@@ -237,7 +192,7 @@ TEST_F(NotifyWindowTest, ForgottenReceiverMakesLateNotificationsInert) {
   // A released dump filter's buffer: must not be read.
   Notify(reinterpret_cast<const void*>(static_cast<INT_PTR>(0x10)), kPulseBufferBytes);
   EXPECT_TRUE(device.requests.empty());
-  EXPECT_KEYS(host.TakeKeys(), {});
+  EXPECT_EQ(host.TakeKeys(), Keys{});
 }
 
 TEST_F(NotifyWindowTest, NoHostWindowDropsTheKeySilently) {
@@ -246,7 +201,7 @@ TEST_F(NotifyWindowTest, NoHostWindowDropsTheKeySilently) {
   const PulseBuffer samples = EncodePulseCode(0x00007700u);
   Notify(samples.data(), kPulseBufferBytes);
   EXPECT_EQ(device.requests.size(), 5u);
-  EXPECT_KEYS(host.TakeKeys(), {});
+  EXPECT_EQ(host.TakeKeys(), Keys{});
 }
 
 struct ReturnCase {
@@ -284,7 +239,7 @@ TEST_F(NotifyWindowTest, NotificationReturnsWhatDefWindowProcReturns) {
   EXPECT_EQ(result, DefWindowProcA(notify.GetWindow(), WM_QUERYENDSESSION, 0, 0));
   EXPECT_NE(result, 0);
   EXPECT_EQ(device.requests.size(), 5u);
-  EXPECT_KEYS(host.TakeKeys(), {0x12});
+  EXPECT_EQ(host.TakeKeys(), (Keys{0x12}));
 }
 
 TEST_F(NotifyWindowTest, DestroyForgetsTheHandleSoASecondDestroyTouchesNothing) {
@@ -296,8 +251,8 @@ TEST_F(NotifyWindowTest, DestroyForgetsTheHandleSoASecondDestroyTouchesNothing) 
   // Whatever window now holds a handle value, a second destroy must leave it alone.
   HostWindow bystander;
   notify.DestroyNotifyWindow();
-  EXPECT_TRUE(IsWindow(bystander.Handle()));
-  EXPECT_TRUE(IsWindow(host.Handle()));
+  EXPECT_TRUE(IsWindow(bystander.Get()));
+  EXPECT_TRUE(IsWindow(host.Get()));
 }
 
 // Pumps this thread's messages until the window is gone; false after 5 s.
@@ -362,7 +317,7 @@ TEST_F(NotifyWindowTest, NotificationToAnotherWindowOfTheClassIsIgnored) {
   DestroyWindow(stranger);
 
   EXPECT_TRUE(device.requests.empty());
-  EXPECT_KEYS(host.TakeKeys(), {});
+  EXPECT_EQ(host.TakeKeys(), Keys{});
   EXPECT_EQ(notify.GetWindow() != nullptr, true) << "a stranger's end is not this window's";
 }
 
@@ -371,7 +326,7 @@ TEST_F(NotifyWindowTest, CreatingAgainReplacesTheWindowWithoutOrphan) {
   ASSERT_TRUE(notify.CreateNotifyWindow());
   EXPECT_NE(notify.GetWindow(), nullptr);
   EXPECT_FALSE(IsWindow(first));
-  EXPECT_EQ(CountNotifyWindowsOfThisThread(), 1);
+  EXPECT_EQ(NotifyWindowsOfThread().size(), 1u);
 }
 
 TEST(NotifyWindowLifetime, ProcessPointerFollowsTheObject) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "notify_window.h"
@@ -81,7 +82,7 @@ TEST_P(ReArmSequenceTest, PulsesTheControlArmBitThenSetsTheStatusArmBit) {
                            {kGet, 0x2C, 0, 0},
                            {kSet, 0x2C, 0, c.statusSet}});
   ASSERT_EQ(device.requests.size(), 5u);
-  EXPECT_GE(ElapsedMs(device.requests[1].time, device.requests[2].time), 100.0)
+  EXPECT_GE(ElapsedMs(device.requests[1].time, device.requests[2].time), kReArmPauseMs)
       << "the arm bit stays clear for the whole pause";
 }
 
@@ -94,51 +95,61 @@ INSTANTIATE_TEST_SUITE_P(
                     ReArmCase{"StatusBitAlreadySet", 0xFF, 0x04, 0xEF, 0xFF, 0x04}),
     [](const testing::TestParamInfo<ReArmCase>& param) { return param.param.name; });
 
-TEST_F(ReceiverRegistersTest, FailedControlReadSkipsBothControlWritesButStillPauses) {
-  device.getResult[0xE0] = E_FAIL;
+// A re-arm against a receiver that fails chosen requests, by register.
+struct ReArmFailureCase {
+  const char* name;
+  HRESULT controlGet, statusGet, controlSet, statusSet;
+  std::vector<Expected> requests;
+  BOOL result;  // of the last write made
+};
+
+class ReArmFailureTest : public ReceiverRegistersTest,
+                         public testing::WithParamInterface<ReArmFailureCase> {};
+
+TEST_P(ReArmFailureTest, SkipsTheWritesOfAFailedReadAndStillPauses) {
+  const ReArmFailureCase& c = GetParam();
+  device.registers[0xE0] = 0x78;
   device.registers[0x2C] = 0x10;
+  device.getResult = {{0xE0, c.controlGet}, {0x2C, c.statusGet}};
+  device.setResult = {{0xE0, c.controlSet}, {0x2C, c.statusSet}};
 
   LARGE_INTEGER start, end;
   QueryPerformanceCounter(&start);
-  EXPECT_TRUE(window.ReArmReceiver()) << "the status write succeeded";
+  EXPECT_EQ(c.result, window.ReArmReceiver());
   QueryPerformanceCounter(&end);
 
-  EXPECT_REQUESTS(device, {{kGet, 0xE0, 1, 0}, {kGet, 0x2C, 0, 0}, {kSet, 0x2C, 0, 0x14}});
-  EXPECT_GE(ElapsedMs(start.QuadPart, end.QuadPart), 100.0);
-  EXPECT_GE(ElapsedMs(device.requests[0].time, device.requests[1].time), 100.0);
+  EXPECT_REQUESTS(device, c.requests);
+  EXPECT_GE(ElapsedMs(start.QuadPart, end.QuadPart), kReArmPauseMs);
+  // The pause comes before the status read, whatever the control register did.
+  for (const RecordedRequest& r : device.requests) {
+    if (r.Register() == 0x2C) {
+      EXPECT_GE(ElapsedMs(device.requests[0].time, r.time), kReArmPauseMs);
+    }
+  }
 }
 
-TEST_F(ReceiverRegistersTest, FailedStatusReadSkipsTheStatusWrite) {
-  device.registers[0xE0] = 0x78;
-  device.getResult[0x2C] = E_FAIL;
+const ReArmFailureCase kReArmFailureCases[] = {
+    {"ControlReadFails", E_FAIL, S_OK, S_OK, S_OK,
+     {{kGet, 0xE0, 1, 0}, {kGet, 0x2C, 0, 0}, {kSet, 0x2C, 0, 0x14}}, TRUE},
+    {"StatusReadFails", S_OK, E_FAIL, S_OK, S_OK,
+     {{kGet, 0xE0, 1, 0}, {kSet, 0xE0, 1, 0x68}, {kSet, 0xE0, 1, 0x78}, {kGet, 0x2C, 0, 0}}, TRUE},
+    {"BothReadsFail", E_ACCESSDENIED, E_UNEXPECTED, S_OK, S_OK,
+     {{kGet, 0xE0, 1, 0}, {kGet, 0x2C, 0, 0}}, FALSE},
+    // A failed write is not retried.
+    {"StatusWriteFails", S_OK, S_OK, S_OK, E_FAIL,
+     {{kGet, 0xE0, 1, 0}, {kSet, 0xE0, 1, 0x68}, {kSet, 0xE0, 1, 0x78}, {kGet, 0x2C, 0, 0},
+      {kSet, 0x2C, 0, 0x14}},
+     FALSE},
+    {"ControlWritesFail", S_OK, S_OK, E_FAIL, S_OK,
+     {{kGet, 0xE0, 1, 0}, {kSet, 0xE0, 1, 0x68}, {kSet, 0xE0, 1, 0x78}, {kGet, 0x2C, 0, 0},
+      {kSet, 0x2C, 0, 0x14}},
+     TRUE},
+};
 
-  EXPECT_TRUE(window.ReArmReceiver()) << "the last write made, to the control register, succeeded";
-
-  EXPECT_REQUESTS(device, {{kGet, 0xE0, 1, 0}, {kSet, 0xE0, 1, 0x68}, {kSet, 0xE0, 1, 0x78},
-                           {kGet, 0x2C, 0, 0}});
-}
-
-TEST_F(ReceiverRegistersTest, BothReadsFailedMeansNoWriteAndFalse) {
-  device.getResult[0xE0] = E_ACCESSDENIED;
-  device.getResult[0x2C] = E_UNEXPECTED;
-
-  EXPECT_FALSE(window.ReArmReceiver());
-
-  EXPECT_REQUESTS(device, {{kGet, 0xE0, 1, 0}, {kGet, 0x2C, 0, 0}});
-}
-
-TEST_F(ReceiverRegistersTest, ResultIsTheLastWrite) {
-  device.registers[0xE0] = 0x78;
-  device.setResult[0x2C] = E_FAIL;
-  EXPECT_FALSE(window.ReArmReceiver());
-  EXPECT_EQ(device.requests.size(), 5u) << "a failed write is not retried";
-
-  device.requests.clear();
-  device.setResult.clear();
-  device.setResult[0xE0] = E_FAIL;
-  EXPECT_TRUE(window.ReArmReceiver()) << "the control writes failed, the status write did not";
-  EXPECT_EQ(device.requests.size(), 5u);
-}
+INSTANTIATE_TEST_SUITE_P(Table, ReArmFailureTest, testing::ValuesIn(kReArmFailureCases),
+                         [](const testing::TestParamInfo<ReArmFailureCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 TEST_F(ReceiverRegistersTest, WithoutPropertySetNothingIsRequestedButThePauseRemains) {
   window.SetPropertySet(nullptr);
@@ -147,7 +158,7 @@ TEST_F(ReceiverRegistersTest, WithoutPropertySetNothingIsRequestedButThePauseRem
   EXPECT_FALSE(window.ReArmReceiver());
   QueryPerformanceCounter(&end);
   EXPECT_TRUE(device.requests.empty());
-  EXPECT_GE(ElapsedMs(start.QuadPart, end.QuadPart), 100.0);
+  EXPECT_GE(ElapsedMs(start.QuadPart, end.QuadPart), kReArmPauseMs);
 
   DWORD value = 0x5A5A;
   EXPECT_FALSE(window.ReadRegister(0xE0, 1, &value));

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -24,17 +23,13 @@ struct RecordedRequest {
   DWORD instanceLength;
   DWORD propertyLength;
   bool bytesReturnedGiven;
-  std::array<uint8_t, kRegisterRequestSize> bytes;
-  LONGLONG time;  // performance counter
+  RegisterRequest block;  // the 64 bytes as sent
+  LONGLONG time;          // performance counter
 
   DWORD Register() const { return Word(kRequestRegisterOffset); }
   DWORD Selector() const { return Word(kRequestSelectorOffset); }
   DWORD Value() const { return Word(kRequestValueOffset); }
-  DWORD Word(size_t offset) const {
-    DWORD word;
-    std::memcpy(&word, bytes.data() + offset, sizeof(word));
-    return word;
-  }
+  DWORD Word(size_t offset) const { return block.Word(offset); }
 };
 
 class RecordingPropertySet : public IKsPropertySet {
@@ -107,7 +102,7 @@ class RecordingPropertySet : public IKsPropertySet {
     r.propertyLength = propertyLength;
     r.bytesReturnedGiven = bytesReturnedGiven;
     // Both views lie in one 64-byte block that starts at the property data.
-    std::memcpy(r.bytes.data(), property, r.bytes.size());
+    std::memcpy(r.block.bytes.data(), property, r.block.bytes.size());
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
     r.time = now.QuadPart;

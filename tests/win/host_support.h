@@ -1,7 +1,8 @@
-// What a test host needs around the library: a COM apartment on the calling thread and a host
-// window that collects the WM_REMOTE_KEY messages posted to it.
-#ifndef QUORLIN_TESTS_BOUNDARY_HOST_SUPPORT_H
-#define QUORLIN_TESTS_BOUNDARY_HOST_SUPPORT_H
+// What a Windows test needs around the library: a COM apartment on the calling thread, a host
+// window that collects the WM_REMOTE_KEY messages posted to it, and the notification windows
+// of the calling thread.
+#ifndef QUORLIN_TESTS_WIN_HOST_SUPPORT_H
+#define QUORLIN_TESTS_WIN_HOST_SUPPORT_H
 
 #include <windows.h>
 
