@@ -15,6 +15,7 @@
 
 #include "capture_graph_host.h"
 #include "key_host.h"
+#include "test_waits.h"
 #include "notification_watch.h"
 #include "receiver_tap.h"
 #include "remote_control_dll.h"
@@ -40,11 +41,8 @@ constexpr DWORD kStatusReArmed = kSeedStatus;
 
 // The script's first buffer leaves this long after the graph runs, for the seeding.
 constexpr unsigned kLeadInMs = 500;
-constexpr DWORD kReArmPauseMs = 100;
 constexpr DWORD kStartMs = 5000;
 constexpr DWORD kPerBufferMs = 400;
-// Several buffers' time: a receiver that is armed sends its next buffer well within it.
-constexpr DWORD kQuietMs = 500;
 // How long a test waits to be sure that nothing more arrives after the last key.
 constexpr DWORD kSettleMs = 300;
 

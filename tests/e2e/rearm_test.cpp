@@ -6,6 +6,7 @@
 #include <string>
 
 #include "capture_graph_host.h"
+#include "message_pump.h"
 #include "expected_samples.h"
 #include "simulator_script.h"
 #include "unique_any.h"
@@ -68,14 +69,14 @@ TEST_P(ReceiverReArm, SendsTheNextBufferOnlyWhenReArmed) {
 
   for (ULONGLONG deadline = GetTickCount64() + kFirstBufferMs;
        host.Buffers().empty() && GetTickCount64() < deadline;) {
-    PumpThreadMessages(10);
+    PumpFor(10);
   }
-  PumpThreadMessages(kQuietMs);
+  PumpFor(kQuietMs);
   ASSERT_EQ(host.Buffers().size(), 1u) << "a receiver nobody re-arms sends one buffer";
   EXPECT_EQ(host.Buffers()[0], CodeSamples(kFirstCode));
 
   GetParam().reArm(host.Registers());
-  PumpThreadMessages(kQuietMs);
+  PumpFor(kQuietMs);
   ASSERT_EQ(host.Buffers().size(), GetParam().nextBufferArrives ? 2u : 1u);
   if (GetParam().nextBufferArrives) {
     EXPECT_EQ(host.Buffers()[1], CodeSamples(kSecondCode));

@@ -164,18 +164,3 @@ HRESULT WriteReceiverRegister(IKsPropertySet* registers, DWORD reg, DWORD select
   return registers->Set(kRegisterPropertySet, 0, request.bytes + kInstanceOffset, kViewLength,
                         request.bytes, kViewLength);
 }
-
-void PumpThreadMessages(DWORD milliseconds) {
-  const ULONGLONG deadline = GetTickCount64() + milliseconds;
-  for (;;) {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    }
-    ULONGLONG now = GetTickCount64();
-    if (now >= deadline) return;
-    MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(deadline - now), QS_ALLINPUT,
-                                MWMO_INPUTAVAILABLE);
-  }
-}
