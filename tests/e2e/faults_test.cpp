@@ -73,19 +73,6 @@ void SeedRegisters(IKsPropertySet* receiver) {
       WriteReceiverRegister(receiver, kStatusRegister, kStatusSelector, kSeedStatus));
 }
 
-// The full sequence, as the library makes it.
-void ReArm(IKsPropertySet* receiver) {
-  Registers now;
-  ASSERT_NO_FATAL_FAILURE(ReadRegisters(receiver, &now));
-  ASSERT_HRESULT_SUCCEEDED(WriteReceiverRegister(receiver, kControlRegister, kControlSelector,
-                                                 now.control & ~kControlArmBit));
-  Sleep(kReArmPauseMs);
-  ASSERT_HRESULT_SUCCEEDED(WriteReceiverRegister(receiver, kControlRegister, kControlSelector,
-                                                 now.control | kControlArmBit));
-  ASSERT_HRESULT_SUCCEEDED(WriteReceiverRegister(receiver, kStatusRegister, kStatusSelector,
-                                                 now.status | kStatusArmBit));
-}
-
 std::string LengthLine(unsigned bytes) { return "length " + std::to_string(bytes) + "\n"; }
 
 class FaultPath : public testing::Test {
@@ -205,7 +192,7 @@ TEST_P(RegisterFaults, SkipTheDependentWriteStillPauseAndKeysFollowTheReArm) {
   EXPECT_EQ(after.status, test.after.status) << std::hex << "register 0x2C: " << after.status;
 
   if (!test.reArmed) {
-    ASSERT_NO_FATAL_FAILURE(ReArm(tap_.Registers()));
+    ASSERT_HRESULT_SUCCEEDED(ReArmWithOwnRequests(tap_.Registers()));
   }
   std::vector<uint8_t> keys = {kSecondKey, kThirdKey};
   if (test.firstBufferIsACode) keys.insert(keys.begin(), kFirstKey);

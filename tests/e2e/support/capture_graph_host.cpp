@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "notify_window.h"
+
 using Microsoft::WRL::ComPtr;
 
 namespace {
@@ -163,4 +165,16 @@ HRESULT WriteReceiverRegister(IKsPropertySet* registers, DWORD reg, DWORD select
   Request request(kKindSet, reg, selector, value);
   return registers->Set(kRegisterPropertySet, 0, request.bytes + kInstanceOffset, kViewLength,
                         request.bytes, kViewLength);
+}
+
+HRESULT ReArmWithOwnRequests(IKsPropertySet* registers) {
+  DWORD control = 0;
+  HRESULT hr = ReadReceiverRegister(registers, 0xE0, 1, &control);
+  if (SUCCEEDED(hr)) hr = WriteReceiverRegister(registers, 0xE0, 1, control & ~0x10u);
+  if (SUCCEEDED(hr)) Sleep(kReArmPauseMs);
+  if (SUCCEEDED(hr)) hr = WriteReceiverRegister(registers, 0xE0, 1, control | 0x10u);
+  DWORD status = 0;
+  if (SUCCEEDED(hr)) hr = ReadReceiverRegister(registers, 0x2C, 0, &status);
+  if (SUCCEEDED(hr)) hr = WriteReceiverRegister(registers, 0x2C, 0, status | 0x04u);
+  return hr;
 }

@@ -50,5 +50,9 @@ class CaptureGraphHost {
 // One request to the receiver's register property set, in its 64-byte request format.
 HRESULT ReadReceiverRegister(IKsPropertySet* registers, DWORD reg, DWORD selector, DWORD* value);
 HRESULT WriteReceiverRegister(IKsPropertySet* registers, DWORD reg, DWORD selector, DWORD value);
+// The library's re-arm through those requests: read 0xE0, write it with bit 4 clear, pause
+// kReArmPauseMs, write it with bit 4 set; read 0x2C, write it with bit 2 set. Stops at the first
+// failing request; its result.
+HRESULT ReArmWithOwnRequests(IKsPropertySet* registers);
 
 #endif
