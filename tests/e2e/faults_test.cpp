@@ -263,10 +263,10 @@ TEST_P(BadLengths, PostNothingAndTheStreamGoesOn) {
   EXPECT_EQ(library_.UnInit(), S_OK);
 }
 
+// Lengths 0, 39 and 41 are rows of the notification window's own table; here, the lengths it
+// does not hold, the largest the real allocator carries among them.
 INSTANTIATE_TEST_SUITE_P(Lengths, BadLengths,
-                         testing::Values(LengthCase{"Empty", 0}, LengthCase{"OneByte", 1},
-                                         LengthCase{"OneShort", 39}, LengthCase{"OneOver", 41},
-                                         LengthCase{"Double", 80},
+                         testing::Values(LengthCase{"OneByte", 1}, LengthCase{"Double", 80},
                                          LengthCase{"AllocatorMaximum", 1024}),
                          [](const testing::TestParamInfo<LengthCase>& test) {
                            return std::string(test.param.name);
