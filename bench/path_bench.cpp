@@ -33,6 +33,7 @@
 
 #include "bench_rows.h"
 #include "key_host.h"
+#include "test_waits.h"
 #include "library_window.h"
 #include "notification_watch.h"
 #include "process_usage.h"
@@ -44,7 +45,6 @@
 
 namespace {
 
-constexpr double kReArmPauseMs = 100;
 constexpr double kOverheadGoalMs = 1;
 constexpr double kIdleCpuGoalMs = 10;
 constexpr LPARAM kBufferBytes = 40;

@@ -15,6 +15,7 @@
 
 #include "capture_graph_host.h"
 #include "key_host.h"
+#include "test_waits.h"
 #include "notification_watch.h"
 #include "receiver_tap.h"
 #include "remote_control_dll.h"
@@ -40,11 +41,8 @@ constexpr DWORD kStatusReArmed = kSeedStatus;
 
 // The script's first buffer leaves this long after the graph runs, for the seeding.
 constexpr unsigned kLeadInMs = 500;
-constexpr DWORD kReArmPauseMs = 100;
 constexpr DWORD kStartMs = 5000;
 constexpr DWORD kPerBufferMs = 400;
-// Several buffers' time: a receiver that is armed sends its next buffer well within it.
-constexpr DWORD kQuietMs = 500;
 // How long a test waits to be sure that nothing more arrives after the last key.
 constexpr DWORD kSettleMs = 300;
 
@@ -73,19 +71,6 @@ void SeedRegisters(IKsPropertySet* receiver) {
       WriteReceiverRegister(receiver, kControlRegister, kControlSelector, kSeedControl));
   ASSERT_HRESULT_SUCCEEDED(
       WriteReceiverRegister(receiver, kStatusRegister, kStatusSelector, kSeedStatus));
-}
-
-// The full sequence, as the library makes it.
-void ReArm(IKsPropertySet* receiver) {
-  Registers now;
-  ASSERT_NO_FATAL_FAILURE(ReadRegisters(receiver, &now));
-  ASSERT_HRESULT_SUCCEEDED(WriteReceiverRegister(receiver, kControlRegister, kControlSelector,
-                                                 now.control & ~kControlArmBit));
-  Sleep(kReArmPauseMs);
-  ASSERT_HRESULT_SUCCEEDED(WriteReceiverRegister(receiver, kControlRegister, kControlSelector,
-                                                 now.control | kControlArmBit));
-  ASSERT_HRESULT_SUCCEEDED(WriteReceiverRegister(receiver, kStatusRegister, kStatusSelector,
-                                                 now.status | kStatusArmBit));
 }
 
 std::string LengthLine(unsigned bytes) { return "length " + std::to_string(bytes) + "\n"; }
@@ -207,7 +192,7 @@ TEST_P(RegisterFaults, SkipTheDependentWriteStillPauseAndKeysFollowTheReArm) {
   EXPECT_EQ(after.status, test.after.status) << std::hex << "register 0x2C: " << after.status;
 
   if (!test.reArmed) {
-    ASSERT_NO_FATAL_FAILURE(ReArm(tap_.Registers()));
+    ASSERT_HRESULT_SUCCEEDED(ReArmWithOwnRequests(tap_.Registers()));
   }
   std::vector<uint8_t> keys = {kSecondKey, kThirdKey};
   if (test.firstBufferIsACode) keys.insert(keys.begin(), kFirstKey);
@@ -278,10 +263,10 @@ TEST_P(BadLengths, PostNothingAndTheStreamGoesOn) {
   EXPECT_EQ(library_.UnInit(), S_OK);
 }
 
+// Lengths 0, 39 and 41 are rows of the notification window's own table; here, the lengths it
+// does not hold, the largest the real allocator carries among them.
 INSTANTIATE_TEST_SUITE_P(Lengths, BadLengths,
-                         testing::Values(LengthCase{"Empty", 0}, LengthCase{"OneByte", 1},
-                                         LengthCase{"OneShort", 39}, LengthCase{"OneOver", 41},
-                                         LengthCase{"Double", 80},
+                         testing::Values(LengthCase{"OneByte", 1}, LengthCase{"Double", 80},
                                          LengthCase{"AllocatorMaximum", 1024}),
                          [](const testing::TestParamInfo<LengthCase>& test) {
                            return std::string(test.param.name);

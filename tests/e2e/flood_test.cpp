@@ -12,6 +12,7 @@
 #include "dropped_samples_export.h"
 #include "exit_status.h"
 #include "key_host.h"
+#include "test_waits.h"
 #include "process_usage.h"
 #include "remote_control_dll.h"
 #include "simulator_script.h"
@@ -26,7 +27,6 @@ constexpr unsigned kQueueLength = 32;
 constexpr unsigned kCodeBytes = 40;
 constexpr DWORD kStartMs = 5000;
 constexpr DWORD kFloodDueMs = 30000;
-constexpr DWORD kQuietMs = 500;
 constexpr ULONGLONG kPromptStopMs = 2000;
 
 uint8_t KeyOf(unsigned index) { return static_cast<uint8_t>(index * 7); }

@@ -10,6 +10,7 @@
 
 #include "expected_samples.h"
 #include "key_host.h"
+#include "test_waits.h"
 #include "remote_control_dll.h"
 #include "simulator_script.h"
 #include "unique_any.h"
@@ -19,9 +20,6 @@ namespace {
 // Time allowed per scripted buffer: the 100 ms re-arm and the simulator's turnaround.
 constexpr DWORD kPerBufferMs = 400;
 constexpr DWORD kStartMs = 5000;
-// How long a test waits to be sure that nothing more arrives.
-constexpr DWORD kQuietMs = 500;
-constexpr DWORD kReArmPauseMs = 100;
 // A message's time comes from Wine's server clock, which may be a millisecond ahead.
 constexpr DWORD kMessageClockSlackMs = 1;
 

@@ -1,5 +1,5 @@
-// rcmon as a user runs it where nothing is registered: its options, its usage and script errors,
-// and its exit status when remote control cannot start.
+// rcmon as a user runs it where nothing is registered: its usage and script errors, and its exit
+// status when remote control cannot start. Its options' parser has its own tests (tests/rcmon).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,85 +8,10 @@
 #include "exit_status.h"
 #include "options.h"
 #include "rcmon_child.h"
+#include "rcmon_usage_errors.h"
 #include "simulator_script.h"
 
 namespace {
-
-// --- The command line -------------------------------------------------------------------------
-
-struct OptionsCase {
-  const char* name;
-  Arguments arguments;
-  std::string script;
-  std::optional<uint32_t> count;
-  std::optional<uint32_t> timeout;
-  std::string dll;
-  bool help;
-};
-
-class RcmonOptionsParse : public testing::TestWithParam<OptionsCase> {};
-
-TEST_P(RcmonOptionsParse, GivesTheOptions) {
-  const OptionsCase& test = GetParam();
-  RcmonOptionsResult parsed = ParseRcmonOptions(test.arguments);
-  ASSERT_TRUE(parsed.ok) << parsed.error;
-  EXPECT_EQ(parsed.options.script, test.script);
-  EXPECT_EQ(parsed.options.count, test.count);
-  EXPECT_EQ(parsed.options.timeoutSeconds, test.timeout);
-  EXPECT_EQ(parsed.options.dll, test.dll);
-  EXPECT_EQ(parsed.options.help, test.help);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Lines, RcmonOptionsParse,
-    testing::Values(
-        OptionsCase{"Nothing", {}, "", std::nullopt, std::nullopt, "", false},
-        OptionsCase{"All",
-                    {"--script", "a b.rcsim", "--count", "5", "--timeout", "60", "--dll", "x.dll"},
-                    "a b.rcsim", 5u, 60u, "x.dll", false},
-        OptionsCase{"EqualsForm", {"--count=1", "--timeout=4294967295", "--script=s=1.rcsim"},
-                    "s=1.rcsim", 1u, 4294967295u, "", false},
-        OptionsCase{"ValueLooksLikeAnOption", {"--script", "--count"}, "--count", std::nullopt,
-                    std::nullopt, "", false},
-        OptionsCase{"Help", {"--help"}, "", std::nullopt, std::nullopt, "", true},
-        OptionsCase{"ShortHelp", {"-h", "--count", "2"}, "", 2u, std::nullopt, "", true}),
-    [](const testing::TestParamInfo<OptionsCase>& test) { return std::string(test.param.name); });
-
-struct UsageErrorCase {
-  const char* name;
-  Arguments arguments;
-  const char* names;  // what the message must name
-};
-
-const UsageErrorCase kUsageErrors[] = {
-    {"CountWithoutValue", {"--count"}, "--count"},
-    {"CountZero", {"--count", "0"}, "--count"},
-    {"CountNegative", {"--count", "-1"}, "--count"},
-    {"CountNotANumber", {"--count", "five"}, "five"},
-    {"CountTooBig", {"--count", "4294967296"}, "--count"},
-    {"CountWithSpace", {"--count", " 5"}, "--count"},
-    {"TimeoutFraction", {"--timeout", "1.5"}, "--timeout"},
-    {"TimeoutEmpty", {"--timeout="}, "--timeout"},
-    {"CountTwice", {"--count", "2", "--count", "3"}, "--count"},
-    {"ScriptTwice", {"--script", "a", "--script", "b"}, "--script"},
-    {"ScriptEmpty", {"--script="}, "--script"},
-    {"UnknownOption", {"--verbose"}, "--verbose"},
-    {"StrayArgument", {"keys.rcsim"}, "keys.rcsim"},
-    {"HelpWithValue", {"--help=yes"}, "--help"},
-};
-
-class RcmonOptionsReject : public testing::TestWithParam<UsageErrorCase> {};
-
-TEST_P(RcmonOptionsReject, NamesWhatIsWrong) {
-  RcmonOptionsResult parsed = ParseRcmonOptions(GetParam().arguments);
-  EXPECT_FALSE(parsed.ok);
-  EXPECT_NE(parsed.error.find(GetParam().names), std::string::npos) << parsed.error;
-}
-
-INSTANTIATE_TEST_SUITE_P(Lines, RcmonOptionsReject, testing::ValuesIn(kUsageErrors),
-                         [](const testing::TestParamInfo<UsageErrorCase>& test) {
-                           return std::string(test.param.name);
-                         });
 
 // --- Usage and script errors: nothing is started ----------------------------------------------
 

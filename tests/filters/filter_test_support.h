@@ -1,6 +1,7 @@
 // Shared pieces of the filter tests under Wine: a window that records the dump filter's sample
-// messages (and can re-arm the receiver from its window procedure, as the library does), a
-// message pump with a deadline, script files, and reference-count checks.
+// messages (and can re-arm the receiver from its window procedure, as the library does), script
+// files, and reference-count checks. The pump and kQuietMs are the Windows tests' own
+// (message_pump.h, test_waits.h).
 //
 // Thread affinity: everything here runs on the test's thread, which owns the window and pumps it.
 #ifndef QUORLIN_TESTS_FILTERS_FILTER_TEST_SUPPORT_H
@@ -17,14 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "message_pump.h"
+#include "test_waits.h"
 #include "unique_any.h"
 
 using Microsoft::WRL::ComPtr;
 
 // Long enough for anything that is due; the watchdog ends a test that hangs well before.
 constexpr DWORD kDueMs = 10000;
-// How long something that must not happen is given to happen anyway.
-constexpr DWORD kQuietMs = 400;
 
 // One register request the window procedure made, and its result.
 struct RecordedRequest {
@@ -71,10 +72,6 @@ class SampleWindow {
 // bit 2 set; a failed read skips its writes. Each request is appended to `requests` when given.
 void ReArmReceiver(IKsPropertySet* receiver, std::vector<RecordedRequest>* requests = nullptr);
 
-// Dispatches this thread's messages until `done` holds or `timeoutMs` pass; whether it holds.
-bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs);
-// Dispatches this thread's messages for `milliseconds`.
-void PumpFor(DWORD milliseconds);
 // Waits, dispatching nothing, until another thread's SendMessage to this thread's windows is
 // pending, or `timeoutMs` pass; whether one is.
 bool AwaitSentMessage(DWORD timeoutMs);

@@ -150,6 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArmCase{"UpperBitsDoNotMatter", {{kControl, 0xFFFFFFEF}, {kControl, 0x10}, {kStatus, 0x04}}, true},
         ArmCase{"ClearTwice", {{kControl, 0x68}, {kControl, 0x68}, {kControl, 0x78}, {kStatus, 0x14}}, true},
         ArmCase{"StatusOnly", {{kStatus, 0x14}}, false},
+        ArmCase{"ControlPulseWithoutStatus", {{kControl, 0x68}, {kControl, 0x78}}, false},
         ArmCase{"ControlNeverCleared", {{kControl, 0x78}, {kStatus, 0x14}}, false},
         ArmCase{"ControlNeverSetAgain", {{kControl, 0x68}, {kStatus, 0x14}}, false},
         ArmCase{"StatusBeforeControl", {{kStatus, 0x14}, {kControl, 0x68}, {kControl, 0x78}}, false},

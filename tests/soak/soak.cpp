@@ -35,7 +35,8 @@ constexpr DWORD kStartMs = 5000;
 // No key for this long while keys are due is a stall; the longest gap the plan makes is a
 // fault's re-arm wait after a bad buffer.
 constexpr DWORD kStallMs = 10000;
-constexpr DWORD kQuietMs = 1000;
+// Time for the keys still in flight after the last one is checked.
+constexpr DWORD kAfterLastKeyMs = 1000;
 // A host thread held up for this long, in the library or anywhere else, is a hang.
 constexpr unsigned kHangSeconds = 30;
 
@@ -238,9 +239,9 @@ bool Soak(const Options& options) {
     samples.push_back(TakeSample(checked));
     PrintSample(samples.back(), plan.keys.size());
   }
-  QuorlinWatchdogArm("soak: after the last key", kHangSeconds + kQuietMs / 1000);
+  QuorlinWatchdogArm("soak: after the last key", kHangSeconds + kAfterLastKeyMs / 1000);
   if (ok) {
-    host.PumpFor(kQuietMs);
+    host.PumpFor(kAfterLastKeyMs);
     ok = CheckReceived(host, plan.keys, &checked);
     samples.push_back(TakeSample(checked));
     PrintSample(samples.back(), plan.keys.size());

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "notify_window.h"
+
 using Microsoft::WRL::ComPtr;
 
 namespace {
@@ -165,17 +167,14 @@ HRESULT WriteReceiverRegister(IKsPropertySet* registers, DWORD reg, DWORD select
                         request.bytes, kViewLength);
 }
 
-void PumpThreadMessages(DWORD milliseconds) {
-  const ULONGLONG deadline = GetTickCount64() + milliseconds;
-  for (;;) {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    }
-    ULONGLONG now = GetTickCount64();
-    if (now >= deadline) return;
-    MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(deadline - now), QS_ALLINPUT,
-                                MWMO_INPUTAVAILABLE);
-  }
+HRESULT ReArmWithOwnRequests(IKsPropertySet* registers) {
+  DWORD control = 0;
+  HRESULT hr = ReadReceiverRegister(registers, 0xE0, 1, &control);
+  if (SUCCEEDED(hr)) hr = WriteReceiverRegister(registers, 0xE0, 1, control & ~0x10u);
+  if (SUCCEEDED(hr)) Sleep(kReArmPauseMs);
+  if (SUCCEEDED(hr)) hr = WriteReceiverRegister(registers, 0xE0, 1, control | 0x10u);
+  DWORD status = 0;
+  if (SUCCEEDED(hr)) hr = ReadReceiverRegister(registers, 0x2C, 0, &status);
+  if (SUCCEEDED(hr)) hr = WriteReceiverRegister(registers, 0x2C, 0, status | 0x04u);
+  return hr;
 }

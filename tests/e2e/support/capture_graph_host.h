@@ -1,7 +1,8 @@
 // CaptureGraphHost: a host that builds the capture graph itself, from the filters' contracts
 // alone, and takes the dump filter's notifications at its own window. It decodes nothing and
 // re-arms the receiver only when a test says so, which shows what the receiver does for a
-// library that does not re-arm it.
+// library that does not re-arm it. Its register requests are an oracle independent of the
+// product: the 64-byte request block is encoded here by hand, not with the library's encoder.
 //
 // Ownership: owns the graph, both filters and its window; the destructor stops the graph and
 // releases them. Thread affinity: one thread with COM initialised, which pumps its messages.
@@ -49,8 +50,9 @@ class CaptureGraphHost {
 // One request to the receiver's register property set, in its 64-byte request format.
 HRESULT ReadReceiverRegister(IKsPropertySet* registers, DWORD reg, DWORD selector, DWORD* value);
 HRESULT WriteReceiverRegister(IKsPropertySet* registers, DWORD reg, DWORD selector, DWORD value);
-
-// Pumps this thread's messages for the whole time.
-void PumpThreadMessages(DWORD milliseconds);
+// The library's re-arm through those requests: read 0xE0, write it with bit 4 clear, pause
+// kReArmPauseMs, write it with bit 4 set; read 0x2C, write it with bit 2 set. Stops at the first
+// failing request; its result.
+HRESULT ReArmWithOwnRequests(IKsPropertySet* registers);
 
 #endif

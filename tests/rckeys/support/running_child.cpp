@@ -121,20 +121,6 @@ ChildResult RunningChild::Finish(DWORD timeoutMs) {
   return result;
 }
 
-void PumpFor(DWORD milliseconds) {
-  ULONGLONG deadline = GetTickCount64() + milliseconds;
-  for (;;) {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    }
-    ULONGLONG now = GetTickCount64();
-    if (now >= deadline) return;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(deadline - now), QS_ALLINPUT);
-  }
-}
-
 namespace {
 
 struct WindowSearch {

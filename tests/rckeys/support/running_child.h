@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "message_pump.h"
 
 class RunningChild {
  public:
@@ -51,20 +52,5 @@ std::string TestFolderFile(const std::string& name);
 
 // The child's top-level window of this class, or null once timeoutMs passed; pumps meanwhile.
 HWND WaitForWindowOf(DWORD processId, const wchar_t* windowClass, DWORD timeoutMs);
-
-// Pumps this thread's messages for the whole time, or until done() holds.
-template <typename Done>
-bool PumpUntil(Done done, DWORD timeoutMs);
-void PumpFor(DWORD milliseconds);
-
-template <typename Done>
-bool PumpUntil(Done done, DWORD timeoutMs) {
-  ULONGLONG deadline = GetTickCount64() + timeoutMs;
-  while (!done()) {
-    if (GetTickCount64() >= deadline) return false;
-    PumpFor(10);
-  }
-  return true;
-}
 
 #endif

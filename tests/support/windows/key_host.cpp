@@ -2,6 +2,8 @@
 
 #include <QuorlinPCIRC.h>
 
+#include "message_pump.h"
+
 namespace {
 
 const wchar_t kKeyHostClassName[] = L"QuorlinE2eKeyHost";
@@ -31,12 +33,11 @@ std::vector<uint8_t> KeyHost::Keys() const {
 }
 
 bool KeyHost::PumpUntilKeys(size_t count, DWORD timeoutMs) {
-  Pump([&] { return received_.size() >= count; }, timeoutMs);
-  return received_.size() >= count;
+  return PumpUntil([&] { return received_.size() >= count; }, timeoutMs);
 }
 
 void KeyHost::PumpFor(DWORD milliseconds) {
-  Pump([] { return false; }, milliseconds);
+  ::PumpFor(milliseconds);
 }
 
 void KeyHost::Mark() {
@@ -45,28 +46,7 @@ void KeyHost::Mark() {
 }
 
 bool KeyHost::PumpUntilMarked(DWORD timeoutMs) {
-  Pump([&] { return marked_; }, timeoutMs);
-  return marked_;
-}
-
-void KeyHost::Pump(const std::function<bool()>& done, DWORD timeoutMs) {
-  const ULONGLONG deadline = GetTickCount64() + timeoutMs;
-  while (!done()) {
-    MSG message;
-    if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      if (message.message == WM_QUIT) {
-        PostQuitMessage(static_cast<int>(message.wParam));  // left for the test to see
-        return;
-      }
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-      continue;
-    }
-    ULONGLONG now = GetTickCount64();
-    if (now >= deadline) return;
-    MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(deadline - now), QS_ALLINPUT,
-                                MWMO_INPUTAVAILABLE);
-  }
+  return PumpUntil([&] { return marked_; }, timeoutMs);
 }
 
 LRESULT CALLBACK KeyHost::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -1,10 +1,10 @@
-// KeyHost: a host application's window for end-to-end tests. It collects every WM_REMOTE_KEY
-// posted to it and pumps the whole thread's messages, the library's hidden window included.
+// KeyHost: a host application's window. It collects every WM_REMOTE_KEY posted to it and pumps
+// the whole thread's messages (message_pump.h), the library's hidden window included.
 //
 // Ownership: owns its message-only window. Thread affinity: one thread, the one that calls the
 // library's exports.
-#ifndef QUORLIN_TESTS_E2E_KEY_HOST_H
-#define QUORLIN_TESTS_E2E_KEY_HOST_H
+#ifndef QUORLIN_TESTS_SUPPORT_WINDOWS_KEY_HOST_H
+#define QUORLIN_TESTS_SUPPORT_WINDOWS_KEY_HOST_H
 
 #include <windows.h>
 
@@ -52,7 +52,6 @@ class KeyHost {
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  void Pump(const std::function<bool()>& done, DWORD timeoutMs);
 
   win32::unique_hwnd window_;
   std::vector<ReceivedKey> received_;
