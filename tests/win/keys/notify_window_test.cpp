@@ -118,6 +118,10 @@ TEST_F(NotifyWindowTest, EachBufferGivesOneKeyInOrder) {
 // Where a notification's wParam points.
 enum class SamplesAt { kBuffer, kNull, kForeignAddress };
 
+// 2^32 + 40 where LPARAM is 64-bit; -1 where it is not.
+const LPARAM kCountBeyondLong =
+    sizeof(LPARAM) > 4 ? static_cast<LPARAM>((static_cast<long long>(1) << 32) + 40) : static_cast<LPARAM>(-1);
+
 struct NoKeyCase {
   const char* name;
   SamplesAt samplesAt;
@@ -131,7 +135,7 @@ class NotificationWithoutKeyTest : public NotifyWindowTest,
 TEST_P(NotificationWithoutKeyTest, StillReArmsButPostsNothing) {
   notify.SetNotifyMessage(kNotification);
   // Room for any length the case names, so only the length decides.
-  std::vector<uint8_t> bytes(64, 0);
+  std::vector<uint8_t> bytes(128, 0);
   const PulseBuffer samples = EncodePulseCode(GetParam().code);
   std::copy(samples.begin(), samples.end(), bytes.begin());
   const void* at = bytes.data();
@@ -149,8 +153,12 @@ TEST_P(NotificationWithoutKeyTest, StillReArmsButPostsNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, NotificationWithoutKeyTest,
-    // One wrong length and one buffer without a code stand for the decoder's tables.
+    // A few wrong lengths and one buffer without a code stand for the decoder's tables; the
+    // count that does not fit a LONG is the window's own: it must not wrap to 40.
     testing::Values(NoKeyCase{"LengthThirtyNine", SamplesAt::kBuffer, 39, 0x1234},
+                    NoKeyCase{"LengthOne", SamplesAt::kBuffer, 1, 0x1234},
+                    NoKeyCase{"LengthEighty", SamplesAt::kBuffer, 80, 0x1234},
+                    NoKeyCase{"CountBeyondLong", SamplesAt::kBuffer, kCountBeyondLong, 0x1234},
                     NoKeyCase{"NullSamples", SamplesAt::kNull, 40, 0x1234},
                     NoKeyCase{"UnreadableSamples", SamplesAt::kForeignAddress, 40, 0x1234},
                     NoKeyCase{"AllOnesCode", SamplesAt::kBuffer, 40, 0xFFFFFFFFu}),
