@@ -3,27 +3,10 @@
 #include <mutex>
 #include <thread>
 
+#include "command_line.h"
 #include "unique_any.h"
 
 namespace {
-
-// Quotes one argument the way the C runtime splits a command line.
-std::string Quote(const std::string& argument) {
-  if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos) return argument;
-  std::string quoted = "\"";
-  size_t backslashes = 0;
-  for (char c : argument) {
-    if (c == '\\') {
-      ++backslashes;
-      continue;
-    }
-    quoted.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
-    backslashes = 0;
-    quoted += c;
-  }
-  quoted.append(2 * backslashes, '\\');
-  return quoted + "\"";
-}
 
 std::string ProgramPath(const std::string& program) {
   char path[MAX_PATH];
@@ -83,8 +66,8 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
   if (!out.Open() || !err.Open()) return result;
 
   std::string path = ProgramPath(program);
-  std::string commandLine = Quote(path);
-  for (const std::string& argument : arguments) commandLine += " " + Quote(argument);
+  std::string commandLine = QuoteCommandLineArgument(path);
+  for (const std::string& argument : arguments) commandLine += " " + QuoteCommandLineArgument(argument);
 
   STARTUPINFOA startup = {};
   startup.cb = sizeof(startup);
