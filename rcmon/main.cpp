@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "unique_any.h"
+#include "unique_apartment.h"
 #include "console_stop.h"
 #include "dump_drops.h"
 #include "exit_status.h"

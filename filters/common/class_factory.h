@@ -23,6 +23,7 @@ class ClassFactory final : public ComObject<ClassFactory, IClassFactory> {
 
  private:
   friend ComObject;
+  friend ComObjectMaker;
 
   explicit ClassFactory(InstanceCreator creator) : creator_(creator) {}
   ~ClassFactory() = default;

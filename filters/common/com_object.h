@@ -13,12 +13,21 @@
 //
 // WithInterface<Base, Extra>: a ComInterfaces or ComObject class Base (whose QueryOtherInterface
 // is virtual) that also implements Extra, with Base's IUnknown for both: QueryInterface answers
-// Extra too, and the reference count is Base's.
+// Extra too, then whatever Base answers, and the reference count is Base's. Nested, it adds one
+// interface at a time.
+//
+// MakeComObject<T>(arguments...): a new ComObject class T in an owning pointer that holds the
+// creator's reference, or null when out of memory. A T whose constructor is not public makes
+// ComObjectMaker a friend.
 #ifndef QUORLIN_FILTERS_COMMON_COM_OBJECT_H
 #define QUORLIN_FILTERS_COMMON_COM_OBJECT_H
 
 #include <windows.h>
 #include <unknwn.h>
+#include <wrl/client.h>
+
+#include <new>
+#include <utility>
 
 #include "module_lock.h"
 
@@ -89,8 +98,26 @@ class WithInterface : public Base, public Extra {
   using Base::Base;
 
   HRESULT QueryOtherInterface(REFIID riid, void** object) override {
-    return QueryListedInterface<Extra>(this, riid, object);
+    if (QueryListedInterface<Extra>(this, riid, object) == S_OK) return S_OK;
+    return Base::QueryOtherInterface(riid, object);
   }
 };
+
+class ComObjectMaker {
+ public:
+  template <typename T, typename... Arguments>
+  static Microsoft::WRL::ComPtr<T> Make(Arguments&&... arguments) {
+    T* made = new (std::nothrow) T(std::forward<Arguments>(arguments)...);
+    // Not ComPtr::Attach: mingw-w64's adds a reference, where WRL's takes the caller's over.
+    Microsoft::WRL::ComPtr<T> object(made);
+    if (made != nullptr) made->Release();
+    return object;
+  }
+};
+
+template <typename T, typename... Arguments>
+Microsoft::WRL::ComPtr<T> MakeComObject(Arguments&&... arguments) {
+  return ComObjectMaker::Make<T>(std::forward<Arguments>(arguments)...);
+}
 
 #endif

@@ -28,11 +28,21 @@ HRESULT InputPin::EndFlush() { return S_OK; }
 
 HRESULT InputPin::GetAllocator(IMemAllocator** allocator) {
   if (allocator == nullptr) return E_POINTER;
-  *allocator = nullptr;
-  return VFW_E_NO_ALLOCATOR;
+  const auto hold = win32::EnterCritical(filter_->FilterLock());
+  *allocator = allocator_.Get();
+  if (*allocator == nullptr) return VFW_E_NO_ALLOCATOR;
+  (*allocator)->AddRef();
+  return S_OK;
 }
 
-HRESULT InputPin::NotifyAllocator(IMemAllocator* allocator, BOOL) { return allocator != nullptr ? S_OK : E_POINTER; }
+HRESULT InputPin::NotifyAllocator(IMemAllocator* allocator, BOOL) {
+  if (allocator == nullptr) return E_POINTER;
+  const auto hold = win32::EnterCritical(filter_->FilterLock());
+  allocator_ = allocator;
+  return S_OK;
+}
+
+void InputPin::OnDisconnect() { allocator_.Reset(); }
 
 HRESULT InputPin::GetAllocatorRequirements(ALLOCATOR_PROPERTIES* properties) {
   return properties != nullptr ? E_NOTIMPL : E_POINTER;

@@ -1,7 +1,8 @@
 // InputPin: an input pin with IMemInputPin, accepting connections of the types CheckMediaType
-// approves. It has no allocator of its own (GetAllocator answers VFW_E_NO_ALLOCATOR), so the
-// upstream pin brings one. Receive runs on the upstream filter's streaming thread and must not
-// take the filter lock.
+// approves. It has no allocator of its own, so the upstream pin brings one: GetAllocator answers
+// the one agreed in NotifyAllocator, and VFW_E_NO_ALLOCATOR before any was or once the pin is
+// disconnected. Receive runs on the upstream filter's streaming thread and must not take the
+// filter lock.
 #ifndef QUORLIN_FILTERS_COMMON_INPUT_PIN_H
 #define QUORLIN_FILTERS_COMMON_INPUT_PIN_H
 
@@ -24,6 +25,12 @@ class InputPin : public WithInterface<BasePin, IMemInputPin> {
 
  protected:
   InputPin(BaseFilter* filter, const wchar_t* name);
+
+  void OnDisconnect() override;
+
+ private:
+  // The allocator agreed with the upstream pin, under the filter lock.
+  Microsoft::WRL::ComPtr<IMemAllocator> allocator_;
 };
 
 #endif

@@ -1,13 +1,11 @@
 #include "media_type_enumerator.h"
 
-#include <new>
-
 #include "base_pin.h"
 #include "media_type.h"
 
 HRESULT MediaTypeEnumerator::Create(BasePin* pin, int position, IEnumMediaTypes** enumerator) {
   if (enumerator == nullptr) return E_POINTER;
-  *enumerator = new (std::nothrow) MediaTypeEnumerator(pin, position);
+  *enumerator = MakeComObject<MediaTypeEnumerator>(pin, position).Detach();
   return *enumerator != nullptr ? S_OK : E_OUTOFMEMORY;
 }
 
@@ -19,7 +17,7 @@ MediaTypeEnumerator::~MediaTypeEnumerator() { pin_->Release(); }
 
 HRESULT MediaTypeEnumerator::Next(ULONG count, AM_MEDIA_TYPE** types, ULONG* fetched) {
   if (types == nullptr) return E_POINTER;
-  if (fetched == nullptr && count != 1) return E_POINTER;
+  if (fetched == nullptr && count > 1) return E_INVALIDARG;
   ULONG done = 0;
   while (done < count) {
     MediaType type;

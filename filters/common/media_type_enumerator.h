@@ -1,5 +1,7 @@
 // MediaTypeEnumerator: IEnumMediaTypes over the types a BasePin offers (BasePin::GetMediaType).
-// Holds a reference to the pin, and so to its filter. Used by one thread at a time.
+// Holds a reference to the pin, and so to its filter. As Windows' own: Next without `fetched`
+// takes a count of at most 1 (else E_INVALIDARG), and Skip past the end answers S_FALSE with the
+// position at the end (where the pin enumerator keeps its position). Used by one thread at a time.
 #ifndef QUORLIN_FILTERS_COMMON_MEDIA_TYPE_ENUMERATOR_H
 #define QUORLIN_FILTERS_COMMON_MEDIA_TYPE_ENUMERATOR_H
 
@@ -21,6 +23,7 @@ class MediaTypeEnumerator final : public ComObject<MediaTypeEnumerator, IEnumMed
 
  private:
   friend ComObject;
+  friend ComObjectMaker;
 
   MediaTypeEnumerator(BasePin* pin, int position);
   ~MediaTypeEnumerator();

@@ -13,6 +13,15 @@ HRESULT OutputPin::Connect(IPin* receivePin, const AM_MEDIA_TYPE* type) {
   const auto hold = win32::EnterCritical(filter_->FilterLock());
   if (peer_ != nullptr) return VFW_E_ALREADY_CONNECTED;
   if (filter_->State() != State_Stopped) return VFW_E_NOT_STOPPED;
+  PIN_DIRECTION direction;
+  if (FAILED(receivePin->QueryDirection(&direction)) || direction != PINDIR_INPUT) return VFW_E_INVALID_DIRECTION;
+
+  // A fully specified type is the one type tried.
+  if (type != nullptr && !IsEqualGUID(type->majortype, GUID_NULL) && !IsEqualGUID(type->formattype, GUID_NULL)) {
+    if (CheckMediaType(*type) != S_OK) return VFW_E_TYPE_NOT_ACCEPTED;
+    const HRESULT hr = TryConnection(receivePin, *type);
+    return SUCCEEDED(hr) ? S_OK : hr;
+  }
 
   HRESULT result = VFW_E_NO_ACCEPTABLE_TYPES;
   MediaType candidate;

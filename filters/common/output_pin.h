@@ -3,6 +3,12 @@
 // else a new CLSID_MemoryAllocator. The allocator is committed while the filter is active, and
 // decommitting it on stop releases a streaming thread waiting for a buffer.
 //
+// Connect answers as Windows' own output pins: a peer that is not an input pin gets
+// VFW_E_INVALID_DIRECTION and no call to its ReceiveConnection. A fully specified type (major
+// type and format type given) is the only one tried, as it is: VFW_E_TYPE_NOT_ACCEPTED when this
+// pin refuses it, else the peer's answer. A partial type, or none, tries each of this pin's types
+// that it matches (MediaTypeMatches), and VFW_E_NO_ACCEPTABLE_TYPES when the peer takes none.
+//
 // The streaming thread calls GetDeliveryBuffer and Deliver without the filter lock. The
 // connection cannot change meanwhile: that needs the stopped filter, and the filter waits for
 // its streaming thread's delivery to end before it counts as stopped.

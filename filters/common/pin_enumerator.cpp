@@ -1,13 +1,11 @@
 #include "pin_enumerator.h"
 
-#include <new>
-
 #include "base_filter.h"
 #include "base_pin.h"
 
 HRESULT PinEnumerator::Create(BaseFilter* filter, int position, IEnumPins** enumerator) {
   if (enumerator == nullptr) return E_POINTER;
-  *enumerator = new (std::nothrow) PinEnumerator(filter, position);
+  *enumerator = MakeComObject<PinEnumerator>(filter, position).Detach();
   return *enumerator != nullptr ? S_OK : E_OUTOFMEMORY;
 }
 
@@ -19,7 +17,7 @@ PinEnumerator::~PinEnumerator() { filter_->Release(); }
 
 HRESULT PinEnumerator::Next(ULONG count, IPin** pins, ULONG* fetched) {
   if (pins == nullptr) return E_POINTER;
-  if (fetched == nullptr && count != 1) return E_POINTER;
+  if (fetched == nullptr && count > 1) return E_INVALIDARG;
   ULONG done = 0;
   while (done < count && position_ < filter_->PinCount()) {
     IPin* pin = filter_->PinAt(position_++);
@@ -32,10 +30,7 @@ HRESULT PinEnumerator::Next(ULONG count, IPin** pins, ULONG* fetched) {
 
 HRESULT PinEnumerator::Skip(ULONG count) {
   const int remaining = filter_->PinCount() - position_;
-  if (count > static_cast<ULONG>(remaining)) {
-    position_ = filter_->PinCount();
-    return S_FALSE;
-  }
+  if (count > static_cast<ULONG>(remaining)) return S_FALSE;
   position_ += static_cast<int>(count);
   return S_OK;
 }

@@ -1,4 +1,7 @@
 // PinEnumerator: IEnumPins over a BaseFilter's fixed pins. Holds a reference to the filter.
+// As Windows' own: Next without `fetched` takes a count of at most 1 (else E_INVALIDARG), and
+// Skip past the end answers S_FALSE and leaves the position where it was (the media type
+// enumerator moves to the end instead; Windows' two differ so).
 // Each enumerator is used by one thread at a time, as COM enumerators are.
 #ifndef QUORLIN_FILTERS_COMMON_PIN_ENUMERATOR_H
 #define QUORLIN_FILTERS_COMMON_PIN_ENUMERATOR_H
@@ -21,6 +24,7 @@ class PinEnumerator final : public ComObject<PinEnumerator, IEnumPins> {
 
  private:
   friend ComObject;
+  friend ComObjectMaker;
 
   PinEnumerator(BaseFilter* filter, int position);
   ~PinEnumerator();

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "module_lock.h"
-#include "unique_any.h"
+#include "unique_apartment.h"
 
 using Microsoft::WRL::ComPtr;
 

@@ -1,7 +1,5 @@
 #include "dump_filter.h"
 
-#include <new>
-
 DumpFilter::DumpFilter(SampleDelivery* delivery)
     : WithInterface(kDumpFilterClsid), delivery_(delivery), input_(this, delivery) {}
 
@@ -14,14 +12,12 @@ DumpFilter::~DumpFilter() {
 HRESULT DumpFilter::Create(REFIID riid, void** object) {
   SampleDelivery* delivery = SampleDelivery::Create();
   if (delivery == nullptr) return E_OUTOFMEMORY;
-  DumpFilter* filter = new (std::nothrow) DumpFilter(delivery);
+  const Microsoft::WRL::ComPtr<DumpFilter> filter = MakeComObject<DumpFilter>(delivery);
   if (filter == nullptr) {
     delivery->Release();
     return E_OUTOFMEMORY;
   }
-  const HRESULT hr = filter->QueryInterface(riid, object);
-  filter->Release();
-  return hr;
+  return filter->QueryInterface(riid, object);
 }
 
 HRESULT DumpFilter::SetNotifyWindow(HWND window) {

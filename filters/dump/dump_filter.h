@@ -40,6 +40,8 @@ class DumpFilter final : public WithInterface<BaseFilter, IDumpNotify> {
   HRESULT OnStop() override;
 
  private:
+  friend ComObjectMaker;
+
   explicit DumpFilter(SampleDelivery* delivery);
   ~DumpFilter() override;
 

@@ -67,7 +67,6 @@ HRESULT SampleDelivery::Queue(const BYTE* bytes, LONG length) {
     if (queue_.size() >= kDeliveryQueueLength) {
       oldest = std::move(queue_.front());
       queue_.pop_front();
-      ++dropped_;
       InterlockedIncrement(&g_droppedInProcess);
     }
     try {
@@ -102,11 +101,6 @@ void SampleDelivery::Stop() {
     dropped.swap(queue_);
   }
   WakeAllConditionVariable(&changed_);
-}
-
-ULONG SampleDelivery::Dropped() const {
-  const auto hold = win32::LockShared(&lock_);
-  return dropped_;
 }
 
 ULONG ProcessDroppedSamples() { return static_cast<ULONG>(InterlockedCompareExchange(&g_droppedInProcess, 0, 0)); }

@@ -3,8 +3,8 @@
 // still sending after the filter is gone finds its state intact.
 //
 // Queue copies the bytes into a queue of at most kDeliveryQueueLength buffers and returns at once;
-// when the queue is full the oldest buffer is dropped and counted (Dropped, and the process-wide
-// ProcessDroppedSamples). So a window that keeps up loses nothing, and one that falls behind
+// when the queue is full the oldest buffer is dropped and counted in the process-wide
+// ProcessDroppedSamples. So a window that keeps up loses nothing, and one that falls behind
 // gets the newest buffers. The delivery thread takes one buffer at a time, SendMessage's it to
 // the window (wParam the bytes, lParam their count) and frees it when SendMessage returns, so the
 // bytes stay readable until the window procedure returns, however late that is.
@@ -56,9 +56,6 @@ class SampleDelivery {
   // See above. Harmless when not started.
   void Stop();
 
-  // Buffers dropped from a full queue: by this object, and by every one in this process.
-  ULONG Dropped() const;
-
  private:
   struct Copy {
     std::unique_ptr<BYTE[]> bytes;  // never null, so wParam is a valid address even for 0 bytes
@@ -76,14 +73,13 @@ class SampleDelivery {
   void DeliverUntilStopped(unsigned run);
 
   LONG refs_ = 1;
-  mutable SRWLOCK lock_ = SRWLOCK_INIT;
+  SRWLOCK lock_ = SRWLOCK_INIT;
   CONDITION_VARIABLE changed_ = CONDITION_VARIABLE_INIT;
   // Under the lock.
   std::deque<Copy> queue_;
   bool accepting_ = false;
   bool flushing_ = false;
   unsigned run_ = 0;  // counts the stops; a thread serves the run it was started for
-  ULONG dropped_ = 0;
   HWND window_ = nullptr;
   UINT message_ = 0;
 };

@@ -12,7 +12,7 @@
 #include "module_thread.h"
 #include "rcsim_player.h"
 #include "rcsim_script_source.h"
-#include "unique_any.h"
+#include "unique_apartment.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -133,11 +133,9 @@ RcSimFilter::RcSimFilter() : WithInterface(kRcSimFilterClsid), output_(this) {}
 RcSimFilter::~RcSimFilter() { EndStream(); }
 
 HRESULT RcSimFilter::Create(REFIID riid, void** object) {
-  RcSimFilter* filter = new (std::nothrow) RcSimFilter();
+  const ComPtr<RcSimFilter> filter = MakeComObject<RcSimFilter>();
   if (filter == nullptr) return E_OUTOFMEMORY;
-  const HRESULT hr = filter->QueryInterface(riid, object);
-  filter->Release();
-  return hr;
+  return filter->QueryInterface(riid, object);
 }
 
 HRESULT RcSimFilter::Set(REFGUID set, DWORD id, LPVOID instance, DWORD instanceLength, LPVOID data,

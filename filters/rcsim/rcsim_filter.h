@@ -1,7 +1,9 @@
 // RcSimFilter: the receiver simulator, a live source filter with one output pin that plays a
 // script of sample buffers (rcsim_script.h) and answers the receiver's register requests through
 // IKsPropertySet, modelling registers 0xE0 and 0x2C and the re-arm the receiver needs after each
-// buffer (ReceiverModel).
+// buffer (ReceiverModel). Like a capture filter, it tells the graph through IAMFilterMiscFlags
+// that it is a source (AM_FILTER_MISC_FLAGS_IS_SOURCE), and GetState answers VFW_S_CANT_CUE
+// while paused.
 //
 // The script is read as the filter leaves the stopped state, from the file that the environment
 // variable QUORLIN_RCSIM_SCRIPT names, else the built-in demo script is used
@@ -34,9 +36,12 @@
 #include "rcsim_script.h"
 #include "receiver_device.h"
 
-class RcSimFilter final : public WithInterface<BaseFilter, IKsPropertySet> {
+class RcSimFilter final : public WithInterface<WithInterface<BaseFilter, IKsPropertySet>, IAMFilterMiscFlags> {
  public:
   static HRESULT Create(REFIID riid, void** object);
+
+  // IAMFilterMiscFlags
+  ULONG STDMETHODCALLTYPE GetMiscFlags() override { return AM_FILTER_MISC_FLAGS_IS_SOURCE; }
 
   // IKsPropertySet
   HRESULT STDMETHODCALLTYPE Set(REFGUID set, DWORD id, LPVOID instance, DWORD instanceLength, LPVOID data,
@@ -55,6 +60,8 @@ class RcSimFilter final : public WithInterface<BaseFilter, IKsPropertySet> {
   HRESULT PausedStateResult() const override { return VFW_S_CANT_CUE; }
 
  private:
+  friend ComObjectMaker;
+
   RcSimFilter();
   ~RcSimFilter() override;
 

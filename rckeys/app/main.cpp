@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app_window.h"
-#include "unique_any.h"
+#include "unique_apartment.h"
 #include "console_stop.h"
 #include "console_streams.h"
 #include "host_exit_status.h"

@@ -7,7 +7,7 @@
 
 #include "simulator_script.h"
 #include "start_stop_round.h"
-#include "unique_any.h"
+#include "unique_apartment.h"
 
 namespace {
 

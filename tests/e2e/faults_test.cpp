@@ -20,7 +20,7 @@
 #include "receiver_tap.h"
 #include "remote_control_dll.h"
 #include "simulator_script.h"
-#include "unique_any.h"
+#include "unique_apartment.h"
 
 namespace {
 

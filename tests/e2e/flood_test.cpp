@@ -16,7 +16,7 @@
 #include "process_usage.h"
 #include "remote_control_dll.h"
 #include "simulator_script.h"
-#include "unique_any.h"
+#include "unique_apartment.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "remote_control_dll.h"
 #include "simulator_script.h"
 #include "start_stop_round.h"
-#include "unique_any.h"
+#include "unique_apartment.h"
 #include "watchdog.h"
 
 namespace {

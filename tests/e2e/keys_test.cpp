@@ -13,7 +13,7 @@
 #include "test_waits.h"
 #include "remote_control_dll.h"
 #include "simulator_script.h"
-#include "unique_any.h"
+#include "unique_apartment.h"
 
 namespace {
 

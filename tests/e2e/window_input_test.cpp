@@ -12,7 +12,7 @@
 #include "library_window.h"
 #include "remote_control_dll.h"
 #include "simulator_script.h"
-#include "unique_any.h"
+#include "unique_apartment.h"
 
 namespace {
 

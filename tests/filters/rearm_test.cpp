@@ -9,7 +9,7 @@
 #include "expected_samples.h"
 #include "message_pump.h"
 #include "simulator_script.h"
-#include "unique_any.h"
+#include "unique_apartment.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app_window.h"
-#include "unique_any.h"
+#include "unique_apartment.h"
 #include "ini_index.h"
 #include "key_dispatcher.h"
 #include "keymap.h"

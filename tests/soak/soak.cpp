@@ -26,7 +26,7 @@
 #include "remote_control_dll.h"
 #include "simulator_script.h"
 #include "soak_plan.h"
-#include "unique_any.h"
+#include "unique_apartment.h"
 #include "watchdog.h"
 
 namespace {

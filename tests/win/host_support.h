@@ -12,7 +12,7 @@
 
 #include <QuorlinPCIRC.h>
 
-#include "unique_any.h"
+#include "unique_apartment.h"
 
 // A single-threaded apartment that expects CoInitializeEx to answer S_OK.
 class ComApartment : public win32::unique_apartment {
