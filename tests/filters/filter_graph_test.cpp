@@ -166,6 +166,20 @@ TEST_F(FilterGraphTest, DeviceEnumeratorListsTheSimulatorByName) {
   EXPECT_TRUE(IsEqualCLSID(clsid, kRcSimFilterClsid));
 }
 
+// As a capture filter does, so that the graph counts it as a source, not as a renderer.
+TEST_F(FilterGraphTest, TheReceiverTellsTheGraphItIsASource) {
+  ComPtr<IAMFilterMiscFlags> flags;
+  ASSERT_EQ(receiver_.As(&flags), S_OK);
+  EXPECT_EQ(flags->GetMiscFlags(), static_cast<ULONG>(AM_FILTER_MISC_FLAGS_IS_SOURCE));
+  ComPtr<IKsPropertySet> registers;
+  EXPECT_EQ(flags.As(&registers), S_OK) << "every interface answers every other";
+  ComPtr<IUnknown> fromFlags;
+  ComPtr<IUnknown> fromFilter;
+  ASSERT_EQ(flags.As(&fromFlags), S_OK);
+  ASSERT_EQ(receiver_.As(&fromFilter), S_OK);
+  EXPECT_EQ(fromFlags.Get(), fromFilter.Get()) << "one object identity";
+}
+
 TEST_F(FilterGraphTest, ConnectJoinsTheFiltersDirectly) {
   BuildGraph();
   ComPtr<IPin> peer;
