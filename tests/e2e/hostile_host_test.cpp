@@ -142,7 +142,7 @@ void StopFromAnotherThread(HostileHost& t, bool ownerPumps) {
   RemoteControlDll library;
   t.StartAndTakeAKey(library);
 
-  HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  const win32::unique_handle done(CreateEventA(nullptr, TRUE, FALSE, nullptr));
   HRESULT result = E_UNEXPECTED;
   ULONGLONG took = 0;
   std::thread stopper([&] {
@@ -150,20 +150,19 @@ void StopFromAnotherThread(HostileHost& t, bool ownerPumps) {
     const ULONGLONG begin = GetTickCount64();
     result = library.UnInit();
     took = GetTickCount64() - begin;
-    SetEvent(done);
+    SetEvent(done.get());
   });
   const ULONGLONG begin = GetTickCount64();
   if (ownerPumps) {
-    while (WaitForSingleObject(done, 0) != WAIT_OBJECT_0 && GetTickCount64() - begin < kOwnerAwayMs) {
+    while (WaitForSingleObject(done.get(), 0) != WAIT_OBJECT_0 && GetTickCount64() - begin < kOwnerAwayMs) {
       t.Host().PumpFor(5);
     }
   } else {
-    WaitForSingleObject(done, kOwnerAwayMs);
+    WaitForSingleObject(done.get(), kOwnerAwayMs);
   }
-  const bool stopped = WaitForSingleObject(done, 0) == WAIT_OBJECT_0;
+  const bool stopped = WaitForSingleObject(done.get(), 0) == WAIT_OBJECT_0;
   if (!stopped) t.Host().PumpFor(1000);  // lets a stop that waits for this thread end
   stopper.join();
-  CloseHandle(done);
   std::printf("  UnInitRemoteControl from another thread, owner %s: %llu ms\n",
               ownerPumps ? "pumping" : "not pumping", took);
   ASSERT_TRUE(stopped) << "the stop waited for the window's owner";
@@ -296,14 +295,13 @@ void ForgedNotifications(HostileHost& t) {
   for (uintptr_t wParam : forged) arguments.push_back(Hex(wParam));
   // The other process sends while this thread pumps, as the window's owner does.
   ChildResult child;
-  HANDLE sent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  const win32::unique_handle sent(CreateEventA(nullptr, TRUE, FALSE, nullptr));
   std::thread other([&] {
     child = RunChild("forge_notification.exe", arguments, 20000);
-    SetEvent(sent);
+    SetEvent(sent.get());
   });
-  while (WaitForSingleObject(sent, 0) == WAIT_TIMEOUT) t.Host().PumpFor(5);
+  while (WaitForSingleObject(sent.get(), 0) == WAIT_TIMEOUT) t.Host().PumpFor(5);
   other.join();
-  CloseHandle(sent);
   EXPECT_FALSE(child.timedOut);
   EXPECT_EQ(child.exitCode, 0u) << child.out << child.err;
 

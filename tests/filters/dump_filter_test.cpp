@@ -236,13 +236,12 @@ TEST_F(DumpFilterTest, StopOnAnotherThreadReturnsWhileTheWindowDoesNotPump) {
   ASSERT_EQ(Send({2}), S_OK);
   ASSERT_TRUE(AwaitSentMessage(kDueMs));
   StopCall call = {dump_.Get(), E_PENDING};
-  const HANDLE stopper = CreateThread(nullptr, 0, &StopOnThisThread, &call, 0, nullptr);
-  ASSERT_NE(stopper, nullptr);
-  EXPECT_EQ(WaitForSingleObject(stopper, 2000), WAIT_OBJECT_0) << "Stop waited for the window's thread";
+  const win32::unique_handle stopper(CreateThread(nullptr, 0, &StopOnThisThread, &call, 0, nullptr));
+  ASSERT_TRUE(stopper);
+  EXPECT_EQ(WaitForSingleObject(stopper.get(), 2000), WAIT_OBJECT_0) << "Stop waited for the window's thread";
   // A Stop that waits for the window ends once this thread pumps, so the test fails, not hangs.
   PumpFor(kQuietMs);
-  WaitForSingleObject(stopper, INFINITE);
-  CloseHandle(stopper);
+  WaitForSingleObject(stopper.get(), INFINITE);
   EXPECT_EQ(call.result, S_OK);
   // Read by the window procedure only now, after the Stop.
   EXPECT_EQ(window_.Samples(), (std::vector<std::vector<uint8_t>>{EncodedCode(0xA55A3CC3)}));

@@ -82,7 +82,8 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
     return result;
   }
   result.started = true;
-  CloseHandle(process.hThread);
+  const win32::unique_handle child(process.hProcess);
+  const win32::unique_handle childThread(process.hThread);
   out.write.reset();
   err.write.reset();
 
@@ -93,20 +94,18 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
   constexpr DWORD kPollMs = 20;
   DWORD wait = WAIT_TIMEOUT;
   for (ULONGLONG now = start; wait == WAIT_TIMEOUT && now < deadline; now = GetTickCount64()) {
-    wait = WaitForSingleObject(process.hProcess, interrupted ? static_cast<DWORD>(deadline - now)
-                                                             : kPollMs);
+    wait = WaitForSingleObject(child.get(), interrupted ? static_cast<DWORD>(deadline - now) : kPollMs);
     if (!interrupted && HasWholeLine(result.out)) {
       interrupted = GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0) != FALSE;
     }
   }
   if (wait != WAIT_OBJECT_0) {
     result.timedOut = true;
-    TerminateProcess(process.hProcess, 124);
-    WaitForSingleObject(process.hProcess, INFINITE);
+    TerminateProcess(child.get(), 124);
+    WaitForSingleObject(child.get(), INFINITE);
   }
   result.milliseconds = GetTickCount64() - start;
-  GetExitCodeProcess(process.hProcess, &result.exitCode);
-  CloseHandle(process.hProcess);
+  GetExitCodeProcess(child.get(), &result.exitCode);
   outReader.join();
   errReader.join();
   return result;

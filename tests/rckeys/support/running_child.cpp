@@ -1,25 +1,19 @@
 #include "running_child.h"
 
+#include <utility>
+
 #include "command_line.h"
 
 namespace {
 
 struct Pipe {
-  HANDLE read = nullptr;
-  HANDLE write = nullptr;
+  win32::unique_handle read;
+  win32::unique_handle write;
   // The child's end is inherited; ours is not.
   bool Open(bool childReads) {
     SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
-    if (!CreatePipe(&read, &write, &inherit, 0)) return false;
-    return SetHandleInformation(childReads ? write : read, HANDLE_FLAG_INHERIT, 0) != FALSE;
-  }
-  void Close(HANDLE* handle) {
-    if (*handle != nullptr) CloseHandle(*handle);
-    *handle = nullptr;
-  }
-  ~Pipe() {
-    Close(&read);
-    Close(&write);
+    if (!CreatePipe(read.put(), write.put(), &inherit, 0)) return false;
+    return SetHandleInformation(childReads ? write.get() : read.get(), HANDLE_FLAG_INHERIT, 0) != FALSE;
   }
 };
 
@@ -43,42 +37,38 @@ RunningChild::RunningChild(const std::string& program, const std::vector<std::st
   STARTUPINFOA startup = {};
   startup.cb = sizeof(startup);
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = in.read;
-  startup.hStdOutput = out.write;
-  startup.hStdError = err.write;
+  startup.hStdInput = in.read.get();
+  startup.hStdOutput = out.write.get();
+  startup.hStdError = err.write.get();
   PROCESS_INFORMATION process = {};
   start_ = GetTickCount64();
   if (!CreateProcessA(path.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                       &startup, &process)) {
     return;
   }
-  CloseHandle(process.hThread);
-  process_ = process.hProcess;
+  const win32::unique_handle thread(process.hThread);
+  process_.reset(process.hProcess);
   id_ = process.dwProcessId;
-  in.Close(&in.read);
-  out.Close(&out.write);
-  err.Close(&err.write);
+  in.read.reset();
+  out.write.reset();
+  err.write.reset();
   // Small enough for the pipe's buffer, so the write does not wait for the child.
   DWORD written = 0;
-  if (!input.empty()) WriteFile(in.write, input.data(), static_cast<DWORD>(input.size()), &written, nullptr);
-  in.Close(&in.write);
-  outPipe_ = out.read;
-  errPipe_ = err.read;
-  out.read = err.read = nullptr;
+  if (!input.empty()) WriteFile(in.write.get(), input.data(), static_cast<DWORD>(input.size()), &written, nullptr);
+  in.write.reset();
+  outPipe_ = std::move(out.read);
+  errPipe_ = std::move(err.read);
 }
 
 RunningChild::~RunningChild() {
-  if (process_ != nullptr) {
-    if (!HasExited()) TerminateProcess(process_, 124);
-    WaitForSingleObject(process_, INFINITE);
-    CloseHandle(process_);
+  if (process_) {
+    if (!HasExited()) TerminateProcess(process_.get(), 124);
+    WaitForSingleObject(process_.get(), INFINITE);
   }
-  if (outPipe_ != nullptr) CloseHandle(outPipe_);
-  if (errPipe_ != nullptr) CloseHandle(errPipe_);
 }
 
 void RunningChild::Read() {
-  for (auto [pipe, text] : {std::pair{outPipe_, &out_}, std::pair{errPipe_, &err_}}) {
+  for (auto [pipe, text] : {std::pair{outPipe_.get(), &out_}, std::pair{errPipe_.get(), &err_}}) {
     DWORD available = 0;
     while (pipe != nullptr && PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
       std::string buffer(available, '\0');
@@ -95,7 +85,7 @@ std::string RunningChild::Out() {
 }
 
 bool RunningChild::HasExited() const {
-  return process_ == nullptr || WaitForSingleObject(process_, 0) == WAIT_OBJECT_0;
+  return !process_ || WaitForSingleObject(process_.get(), 0) == WAIT_OBJECT_0;
 }
 
 ChildResult RunningChild::Finish(DWORD timeoutMs) {
@@ -109,11 +99,11 @@ ChildResult RunningChild::Finish(DWORD timeoutMs) {
           },
           timeoutMs)) {
     result.timedOut = true;
-    TerminateProcess(process_, 124);
-    WaitForSingleObject(process_, INFINITE);
+    TerminateProcess(process_.get(), 124);
+    WaitForSingleObject(process_.get(), INFINITE);
   }
   result.milliseconds = GetTickCount64() - start_;
-  GetExitCodeProcess(process_, &result.exitCode);
+  GetExitCodeProcess(process_.get(), &result.exitCode);
   // All the child wrote is in the pipes once it has ended.
   Read();
   result.out = out_;

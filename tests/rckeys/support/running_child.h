@@ -16,6 +16,7 @@
 
 #include "child_process.h"
 #include "message_pump.h"
+#include "unique_any.h"
 
 class RunningChild {
  public:
@@ -26,7 +27,7 @@ class RunningChild {
   RunningChild(const RunningChild&) = delete;
   RunningChild& operator=(const RunningChild&) = delete;
 
-  bool Started() const { return process_ != nullptr; }
+  bool Started() const { return static_cast<bool>(process_); }
   DWORD Id() const { return id_; }
   // What the child wrote to standard output so far.
   std::string Out();
@@ -38,11 +39,11 @@ class RunningChild {
  private:
   void Read();
 
-  HANDLE process_ = nullptr;
+  win32::unique_handle process_;
   DWORD id_ = 0;
   ULONGLONG start_ = 0;
-  HANDLE outPipe_ = nullptr;
-  HANDLE errPipe_ = nullptr;
+  win32::unique_handle outPipe_;
+  win32::unique_handle errPipe_;
   std::string out_;
   std::string err_;
 };

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "unique_any.h"
+
 namespace {
 
 struct HostRun {
@@ -26,35 +28,32 @@ HostRun RunExitHost(const char* mode) {
   std::string commandLine = "\"" + exe + "\" " + mode;
 
   SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
-  HANDLE readEnd = nullptr;
-  HANDLE writeEnd = nullptr;
-  EXPECT_TRUE(CreatePipe(&readEnd, &writeEnd, &inherit, 0));
-  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  win32::unique_handle readEnd;
+  win32::unique_handle writeEnd;
+  EXPECT_TRUE(CreatePipe(readEnd.put(), writeEnd.put(), &inherit, 0));
+  SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);
   STARTUPINFOA startup = {};
   startup.cb = sizeof(startup);
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  startup.hStdOutput = writeEnd;
+  startup.hStdOutput = writeEnd.get();
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION process = {};
   const BOOL started = CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                       nullptr, &startup, &process);
-  CloseHandle(writeEnd);
+  const win32::unique_handle child(process.hProcess);
+  const win32::unique_handle childThread(process.hThread);
+  writeEnd.reset();
   EXPECT_TRUE(started) << "CreateProcess " << exe << ": error " << GetLastError();
-  if (!started) {
-    CloseHandle(readEnd);
-    return run;
-  }
+  if (!started) return run;
 
   std::string output;
   char buffer[512];
   DWORD read = 0;
-  while (ReadFile(readEnd, buffer, sizeof(buffer), &read, nullptr) && read > 0) output.append(buffer, read);
-  CloseHandle(readEnd);
-  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.hProcess, 30000));
-  GetExitCodeProcess(process.hProcess, &run.exitCode);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  while (ReadFile(readEnd.get(), buffer, sizeof(buffer), &read, nullptr) && read > 0) output.append(buffer, read);
+  readEnd.reset();
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(child.get(), 30000));
+  GetExitCodeProcess(child.get(), &run.exitCode);
 
   std::istringstream stream(output);
   for (std::string line; std::getline(stream, line);) {

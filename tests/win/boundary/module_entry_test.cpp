@@ -178,31 +178,29 @@ TEST_F(ModuleEntryTest, DetachOnUnloadAfterUnInitHasNothingLeft) {
 TEST_F(ModuleEntryTest, DetachOnUnloadLeavesAWindowOfAnotherThreadInert) {
   Attach();
   HWND window = nullptr;
-  HANDLE started = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  HANDLE detached = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  const win32::unique_handle started(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  const win32::unique_handle detached(CreateEventA(nullptr, TRUE, FALSE, nullptr));
   LRESULT afterDetach = 0;
   // The window's thread neither pumps nor returns while the module is unloaded. Without COM
   // there the start fails after making the window, which is all this needs.
   std::thread owner([&] {
     InitRemoteControl(host.Get(), 0);
     window = g_backend->GetNotifyWindow().GetWindow();
-    SetEvent(started);
-    WaitForSingleObject(detached, 10000);
+    SetEvent(started.get());
+    WaitForSingleObject(detached.get(), 10000);
     afterDetach = SendMessageA(window, WM_QUERYENDSESSION, 0, 0);
     DestroyWindow(window);
   });
-  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(started, 10000));
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(started.get(), 10000));
   ASSERT_TRUE(IsWindow(window));
 
   EXPECT_TRUE(DllMain(module, DLL_PROCESS_DETACH, nullptr));
   EXPECT_TRUE(IsWindow(window)) << "only its own thread can destroy it";
   EXPECT_EQ(reinterpret_cast<LONG_PTR>(&DefWindowProcA), GetWindowLongPtrA(window, GWLP_WNDPROC));
 
-  SetEvent(detached);
+  SetEvent(detached.get());
   owner.join();
   EXPECT_EQ(TRUE, afterDetach);
-  CloseHandle(started);
-  CloseHandle(detached);
   UnregisterClassA("KestroveRCWnd", module);
 }
 

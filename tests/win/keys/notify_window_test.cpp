@@ -88,19 +88,19 @@ TEST_F(NotifyWindowTest, NotificationSentFromAnotherThreadIsHandledOnTheWindowTh
   const HWND window = notify.GetWindow();
 
   // The dump filter's delivery runs on a thread of its own; the window's thread pumps meanwhile.
-  HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  const win32::unique_handle done(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  const HANDLE waitFor[] = {done.get()};
   std::thread sender([&] {
     SendMessageA(window, kNotification, reinterpret_cast<WPARAM>(samples.data()), kPulseBufferBytes);
-    SetEvent(done);
+    SetEvent(done.get());
   });
-  while (MsgWaitForMultipleObjects(1, &done, FALSE, 10000, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
+  while (MsgWaitForMultipleObjects(1, waitFor, FALSE, 10000, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE)) {
-      if (WaitForSingleObject(done, 0) == WAIT_OBJECT_0) break;
+      if (WaitForSingleObject(done.get(), 0) == WAIT_OBJECT_0) break;
     }
   }
   sender.join();
-  CloseHandle(done);
 
   EXPECT_EQ(device.requests.size(), 5u);
   EXPECT_EQ(host.TakeKeys(), (Keys{0xC5}));
@@ -289,16 +289,16 @@ TEST_F(NotifyWindowTest, DestroyFromAnotherThreadLeavesItToTheOwnerAndForgetsItW
 TEST_F(NotifyWindowTest, CreatingAgainFromAnotherThreadLeavesTheOldWindowToItsOwner) {
   const HWND first = notify.GetWindow();
   HWND second = nullptr;
-  HANDLE created = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  HANDLE finish = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  const win32::unique_handle created(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  const win32::unique_handle finish(CreateEventA(nullptr, TRUE, FALSE, nullptr));
   std::thread other([&] {
     notify.CreateNotifyWindow();
     second = notify.GetWindow();
-    SetEvent(created);
-    WaitForSingleObject(finish, 10000);
+    SetEvent(created.get());
+    WaitForSingleObject(finish.get(), 10000);
     notify.DestroyNotifyWindow();
   });
-  ASSERT_EQ(WaitForSingleObject(created, 10000), WAIT_OBJECT_0);
+  ASSERT_EQ(WaitForSingleObject(created.get(), 10000), WAIT_OBJECT_0);
   ASSERT_NE(second, nullptr);
   EXPECT_NE(second, first);
 
@@ -307,12 +307,10 @@ TEST_F(NotifyWindowTest, CreatingAgainFromAnotherThreadLeavesTheOldWindowToItsOw
   EXPECT_EQ(notify.GetWindow(), second);
   EXPECT_TRUE(IsWindow(second));
 
-  SetEvent(finish);
+  SetEvent(finish.get());
   other.join();
   EXPECT_FALSE(IsWindow(second));
   EXPECT_EQ(notify.GetWindow(), nullptr);
-  CloseHandle(created);
-  CloseHandle(finish);
 }
 
 TEST_F(NotifyWindowTest, NotificationToAnotherWindowOfTheClassIsIgnored) {
