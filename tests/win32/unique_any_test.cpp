@@ -2,8 +2,10 @@
 // moves, swaps and resets close each value once, at the right time.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "unique_any.h"
 #include "unique_apartment.h"
@@ -41,12 +43,27 @@ static_assert(MoveOnly<win32::critical_section_guard>);
 static_assert(std::is_nothrow_move_constructible_v<win32::unique_apartment> &&
               !std::is_copy_constructible_v<win32::unique_apartment>);
 
-HANDLE NewEvent() { return CreateEventW(nullptr, TRUE, FALSE, nullptr); }
+// Events named for this process, so that whether one still exists does not depend on a handle
+// value, which another thread may be given again as soon as it is closed.
+class EventNames {
+ public:
+  // A new event of the next name; its handle is the only one.
+  HANDLE Create() {
+    names_.push_back(L"QuorlinUniqueAnyTest." + std::to_wstring(GetCurrentProcessId()) + L"." +
+                     std::to_wstring(names_.size()));
+    return CreateEventW(nullptr, TRUE, FALSE, names_.back().c_str());
+  }
+  // Whether the event made by the index'th Create is still open somewhere.
+  bool Exists(size_t index) const {
+    const HANDLE opened = OpenEventW(SYNCHRONIZE, FALSE, names_[index].c_str());
+    if (opened == nullptr) return false;
+    CloseHandle(opened);
+    return true;
+  }
 
-bool IsOpen(HANDLE handle) {
-  DWORD flags = 0;
-  return GetHandleInformation(handle, &flags) != FALSE;
-}
+ private:
+  std::vector<std::wstring> names_;
+};
 
 // Whether another thread could take the lock exclusively now.
 bool IsFree(SRWLOCK* lock) {
@@ -56,69 +73,74 @@ bool IsFree(SRWLOCK* lock) {
 }
 
 TEST(UniqueHandleTest, ResetClosesWhatWasHeld) {
-  const HANDLE first = NewEvent();
-  const HANDLE second = NewEvent();
+  EventNames events;
+  const HANDLE first = events.Create();
+  const HANDLE second = events.Create();
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
   win32::unique_handle holder(first);
   holder.reset(second);
-  EXPECT_FALSE(IsOpen(first));
-  EXPECT_TRUE(IsOpen(second));
+  EXPECT_FALSE(events.Exists(0));
+  EXPECT_TRUE(events.Exists(1));
   holder.reset();
-  EXPECT_FALSE(IsOpen(second));
+  EXPECT_FALSE(events.Exists(1));
   EXPECT_FALSE(holder);
   holder.reset();  // empty: closes nothing
 }
 
 TEST(UniqueHandleTest, MoveLeavesTheSourceEmptyAndClosesTheTargetsOldValue) {
-  const HANDLE first = NewEvent();
-  const HANDLE second = NewEvent();
+  EventNames events;
+  const HANDLE first = events.Create();
   win32::unique_handle a(first);
   win32::unique_handle b(std::move(a));
   EXPECT_EQ(a.get(), nullptr);
   EXPECT_EQ(b.get(), first);
-  win32::unique_handle c(second);
+  win32::unique_handle c(events.Create());
   c = std::move(b);
-  EXPECT_FALSE(IsOpen(second)) << "the target's old value";
-  EXPECT_TRUE(IsOpen(first));
+  EXPECT_FALSE(events.Exists(1)) << "the target's old value";
+  EXPECT_TRUE(events.Exists(0));
   EXPECT_EQ(b.get(), nullptr);
   c.reset();
-  EXPECT_FALSE(IsOpen(first));
+  EXPECT_FALSE(events.Exists(0));
 }
 
 TEST(UniqueHandleTest, SwapExchangesAndClosesNothing) {
-  const HANDLE first = NewEvent();
-  const HANDLE second = NewEvent();
+  EventNames events;
+  const HANDLE first = events.Create();
+  const HANDLE second = events.Create();
   win32::unique_handle a(first);
   {
     win32::unique_handle b(second);
     a.swap(b);
     EXPECT_EQ(a.get(), second);
     EXPECT_EQ(b.get(), first);
-    EXPECT_TRUE(IsOpen(first));
-    EXPECT_TRUE(IsOpen(second));
+    EXPECT_TRUE(events.Exists(0));
+    EXPECT_TRUE(events.Exists(1));
     using std::swap;
     swap(a, b);
     EXPECT_EQ(a.get(), first);
     swap(a, b);
   }
-  EXPECT_FALSE(IsOpen(first)) << "closed by the holder it was swapped to";
-  EXPECT_TRUE(IsOpen(second));
+  EXPECT_FALSE(events.Exists(0)) << "closed by the holder it was swapped to";
+  EXPECT_TRUE(events.Exists(1));
 }
 
 TEST(UniqueHandleTest, ReleaseHandsTheValueBackAndPutClosesFirst) {
-  const HANDLE first = NewEvent();
+  EventNames events;
+  const HANDLE first = events.Create();
   win32::unique_handle holder(first);
   const HANDLE released = holder.release();
   EXPECT_EQ(released, first);
   EXPECT_FALSE(holder);
-  EXPECT_TRUE(IsOpen(first)) << "the caller's now";
+  EXPECT_TRUE(events.Exists(0)) << "the caller's now";
   holder.reset(released);
   HANDLE* out = holder.put();
-  EXPECT_FALSE(IsOpen(first));
+  EXPECT_FALSE(events.Exists(0));
   EXPECT_EQ(*out, nullptr);
-  *out = NewEvent();
+  *out = events.Create();
   EXPECT_TRUE(holder);
+  holder.reset();
+  EXPECT_FALSE(events.Exists(1));
 }
 
 TEST(UniqueHandleTest, TheFileHolderIsEmptyAtInvalidHandleValue) {
