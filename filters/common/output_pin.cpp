@@ -16,7 +16,6 @@ HRESULT OutputPin::Connect(IPin* receivePin, const AM_MEDIA_TYPE* type) {
   PIN_DIRECTION direction;
   if (FAILED(receivePin->QueryDirection(&direction)) || direction != PINDIR_INPUT) return VFW_E_INVALID_DIRECTION;
 
-  // A fully specified type is the one type tried.
   if (type != nullptr && !IsEqualGUID(type->majortype, GUID_NULL) && !IsEqualGUID(type->formattype, GUID_NULL)) {
     if (CheckMediaType(*type) != S_OK) return VFW_E_TYPE_NOT_ACCEPTED;
     const HRESULT hr = TryConnection(receivePin, *type);
