@@ -86,11 +86,16 @@ class PciRemoteControl : public RemoteControlReader {
   // Makes the NotifyWindow forget the receiver, then removes both filters and releases every
   // graph reference. Always S_OK; nothing happens to a graph that is not held.
   HRESULT TeardownGraph();
-  // For an unload while started, under the loader lock: makes the NotifyWindow forget the
-  // receiver and lets go of every graph reference without releasing it. The graph manager's last
-  // release stops the graph and waits for a thread of the manager's own, which cannot run until
-  // the loader lock is free; the graph is left to the process instead.
-  void AbandonGraph();
+  // For a stop that may not wait (under the loader lock: an unload while started, or a call from
+  // a DllMain; or while the process ends). Makes the NotifyWindow forget the receiver first, as
+  // TeardownGraph does, then lets go of every graph reference without releasing it here: the
+  // graph manager's last release stops the graph and waits for a thread of the manager's own,
+  // which cannot run while the loader lock is held. kReleaseLater hands each reference to a new
+  // thread whose start routine is the object's own IUnknown::Release, so that thread runs no
+  // code of this module and starts only once the loader lock is free; kLeaveToTheProcess, for a
+  // process that is ending, keeps them.
+  enum class Abandon { kReleaseLater, kLeaveToTheProcess };
+  void AbandonGraph(Abandon how);
 
  private:
   Microsoft::WRL::ComPtr<IGraphBuilder> graph_;

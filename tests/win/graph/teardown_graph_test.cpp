@@ -126,4 +126,42 @@ TEST_F(CaptureGraphTest, DestructionReleasesDumpReceiverNotifyThenGraph) {
   DestroyWindow(window);
 }
 
+// An abandon, as at an unload while started, forgets the receiver first, as a teardown does, so a
+// notification still on its way makes no request of a filter that its graph may release any time.
+struct AbandonCase {
+  const char* name;
+  PciRemoteControl::Abandon how;
+};
+
+class AbandonGraphTest : public CaptureGraphTest, public ::testing::WithParamInterface<AbandonCase> {};
+
+TEST_P(AbandonGraphTest, ForgetsTheReceiverFirstAndNeverEmptiesTheGraph) {
+  ASSERT_EQ(S_OK, backend->Open());
+  DoubleLog::Clear();
+
+  backend->AbandonGraph(GetParam().how);
+  EXPECT_EQ(nullptr, Notify().GetPropertySet());
+  EXPECT_EQ(0u, Notify().GetNotifyMessage());
+  EXPECT_FALSE(DoubleLog::Contains("graph: RemoveFilter receiver"));
+  EXPECT_FALSE(DoubleLog::Contains("graph: RemoveFilter dump"));
+
+  if (GetParam().how == PciRemoteControl::Abandon::kReleaseLater) {
+    EXPECT_TRUE(world.AllReleasedWithin(5000)) << "each reference is released on a thread of its own";
+  } else {
+    // What the process keeps: the graph, both filters and the notification interface.
+    EXPECT_FALSE(world.AllReleased());
+    static_cast<IGraphBuilder*>(&world.Graph())->Release();
+    static_cast<IBaseFilter*>(&world.receiver)->Release();
+    static_cast<IBaseFilter*>(&world.Dump())->Release();
+    static_cast<IDumpNotify*>(&world.Dump())->Release();
+  }
+  EXPECT_EQ(S_OK, backend->Close()) << "nothing is left to release twice";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AbandonGraphTest,
+    ::testing::Values(AbandonCase{"ReleaseLater", PciRemoteControl::Abandon::kReleaseLater},
+                      AbandonCase{"LeaveToTheProcess", PciRemoteControl::Abandon::kLeaveToTheProcess}),
+    CaseName<AbandonCase>);
+
 }  // namespace
