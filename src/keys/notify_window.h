@@ -23,9 +23,6 @@
 
 #include "receiver_registers.h"
 
-// Time the arm bit of the control register stays clear during a re-arm.
-constexpr DWORD kReArmPauseMs = 100;
-
 extern const char kNotifyWindowClassName[];  // "KestroveRCWnd"
 
 // The library's own module, to which the window class and the windows belong. Defined and set at
