@@ -618,7 +618,7 @@ void UnloadWhileStreamingRepeatedly(HostileHost& t) {
 
 // A second start from another thread while the first window is being destroyed by its owner:
 // the owner's forgetting its window must not undo the store of the new one.
-constexpr int kHandovers = 20;
+constexpr int kHandovers = 50;
 
 void SecondStartFromAnotherThreadWhileTheFirstWindowGoes(HostileHost& t) {
   SimulatorScript script(Codes(400));
