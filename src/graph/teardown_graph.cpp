@@ -1,9 +1,8 @@
-#include "boundary/backend.h"
 #include "capture_graph.h"
 
-HRESULT PciRemoteControl::TeardownGraph() {
+HRESULT CaptureGraph::TeardownGraph() {
   // From here on a late notification finds no receiver to re-arm and no buffer to read.
-  notifyWindow_.ForgetReceiver();
+  window_.ForgetReceiver();
   if (!graph_) return S_OK;
 
   notify_.Reset();
@@ -34,8 +33,8 @@ void ReleaseOnAThreadOfItsOwn(Microsoft::WRL::ComPtr<Interface>& reference) {
 
 }  // namespace
 
-void PciRemoteControl::AbandonGraph(Abandon how) {
-  notifyWindow_.ForgetReceiver();
+void CaptureGraph::AbandonGraph(Abandon how) {
+  window_.ForgetReceiver();
   if (how == Abandon::kLeaveToTheProcess) {
     notify_.Detach();
     receiver_.Detach();
