@@ -355,18 +355,16 @@ TEST_F(NotifyWindowTest, WmCloseFromAnyoneStillDestroysTheWindow) {
 // owner is then in the pause.
 class PausingPropertySet : public RecordingPropertySet {
  public:
-  PausingPropertySet() : inPause_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
-  ~PausingPropertySet() { CloseHandle(inPause_); }
   STDMETHODIMP Set(REFGUID set, DWORD id, LPVOID instance, DWORD instanceLength, LPVOID property,
                    DWORD propertyLength) override {
     const HRESULT result = RecordingPropertySet::Set(set, id, instance, instanceLength, property, propertyLength);
-    SetEvent(inPause_);
+    SetEvent(inPause_.get());
     return result;
   }
-  HANDLE InPause() const { return inPause_; }
+  HANDLE InPause() const { return inPause_.get(); }
 
  private:
-  HANDLE inPause_;
+  win32::unique_handle inPause_{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
 };
 
 class NotificationInThePauseTest : public NotifyWindowTest {
