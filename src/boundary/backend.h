@@ -4,8 +4,8 @@
 // NotifyWindow, and builds and takes down the capture graph (graph/capture_graph.h).
 //
 // Ownership: g_backend owns the one PciRemoteControl from process attach to detach. That object
-// owns its graph, filter and notification-interface references and its NotifyWindow; they are
-// released in reverse order of declaration. The host owns the host window; the back-end only
+// owns its NotifyWindow and its CaptureGraph, which holds the graph, filter and
+// notification-interface references and borrows the NotifyWindow; the graph goes first. The host owns the host window; the back-end only
 // posts to it.
 //
 // Thread affinity: every operation runs on the host thread that calls the exports and pumps its
@@ -15,7 +15,6 @@
 
 #include <windows.h>
 #include <dshow.h>
-#include <wrl/client.h>
 
 #include "graph/capture_graph.h"
 #include "notify_window.h"
@@ -56,8 +55,9 @@ class RemoteControlReader {
 class PciRemoteControl : public RemoteControlReader {
  public:
   PciRemoteControl() = default;
-  // Releases dump, receiver and notify, then the NotifyWindow (which clears g_notifyWindow but
-  // leaves the window), then the graph. The graph is neither stopped nor emptied first.
+  // Releases the graph's references (dump, receiver, notify, then the graph manager), then the
+  // NotifyWindow (which clears g_notifyWindow but leaves the window). The graph is neither
+  // stopped nor emptied first.
   ~PciRemoteControl() override = default;
 
   // Creates the notification window on the calling thread (E_FAIL if it cannot), then builds and
@@ -71,33 +71,19 @@ class PciRemoteControl : public RemoteControlReader {
 
   NotifyWindow& GetNotifyWindow() { return notifyWindow_; }
 
-  // Capture graph. Each stops at its first failure and returns it unchanged; references already
-  // stored stay until TeardownGraph or destruction.
-  //
-  // Needs the notification window. Tears down a graph still held, then finds the receiver,
-  // creates the dump filter, gives the NotifyWindow the receiver's property set and the dump
-  // filter's message number, adds and connects both filters and runs the graph.
-  HRESULT BuildGraph();
-  // The first device of the category, bound as a filter; E_FAIL when there is none.
-  HRESULT FindReceiverDevice(const GUID& category, IBaseFilter** filter);
-  // Connects the first free output pin of `from` to the first free input pin of `to` that the
-  // graph manages to connect it to; E_FAIL when no pair connects. Needs the graph.
-  HRESULT ConnectPins(IBaseFilter* from, IBaseFilter* to);
-  // Makes the NotifyWindow forget the receiver, then removes both filters and releases every
-  // graph reference. Always S_OK; nothing happens to a graph that is not held.
-  HRESULT TeardownGraph();
-  // For an unload while started, under the loader lock: makes the NotifyWindow forget the
-  // receiver and lets go of every graph reference without releasing it. The graph manager's last
-  // release stops the graph and waits for a thread of the manager's own, which cannot run until
-  // the loader lock is free; the graph is left to the process instead.
-  void AbandonGraph();
+  // The capture graph's operations (graph/capture_graph.h), on the graph this object holds.
+  HRESULT BuildGraph() { return graph_.BuildGraph(); }
+  HRESULT FindReceiverDevice(const GUID& category, IBaseFilter** filter) {
+    return graph_.FindReceiverDevice(category, filter);
+  }
+  HRESULT ConnectPins(IBaseFilter* from, IBaseFilter* to) { return graph_.ConnectPins(from, to); }
+  HRESULT TeardownGraph() { return graph_.TeardownGraph(); }
+  using Abandon = CaptureGraph::Abandon;
+  void AbandonGraph(Abandon how) { graph_.AbandonGraph(how); }
 
  private:
-  Microsoft::WRL::ComPtr<IGraphBuilder> graph_;
   NotifyWindow notifyWindow_;
-  Microsoft::WRL::ComPtr<IDumpNotify> notify_;
-  Microsoft::WRL::ComPtr<IBaseFilter> receiver_;
-  Microsoft::WRL::ComPtr<IBaseFilter> dump_;
+  CaptureGraph graph_{notifyWindow_};
 };
 
 // The one back-end, made at process attach; null before, after detach, or when it could not be

@@ -3,6 +3,7 @@
 #include <vfwmsgs.h>
 
 #include "backend.h"
+#include "loader_state.h"
 
 namespace {
 
@@ -26,10 +27,15 @@ class ExportCall {
   bool entered_;
 };
 
+// Refused at once, from a DllMain or while the process ends: building a graph waits for threads
+// that need the loader lock.
+const HRESULT kCalledFromLoader = HRESULT_FROM_WIN32(ERROR_POSSIBLE_DEADLOCK);
+
 }  // namespace
 
 HRESULT WINAPI InitRemoteControl(HWND hostWindow, DWORD /*reserved*/) {
   if (g_backend == nullptr) return E_POINTER;
+  if (IsProcessEnding() || IsLoaderLockHeldByThisThread()) return kCalledFromLoader;
   const ExportCall call;
   if (!call.Entered()) return VFW_E_WRONG_STATE;
   g_backend->SetHostWindow(hostWindow);
@@ -41,5 +47,16 @@ HRESULT WINAPI UnInitRemoteControl() {
   if (g_backend == nullptr) return E_POINTER;
   const ExportCall call;
   if (!call.Entered()) return VFW_E_WRONG_STATE;
+  // From a DllMain, or while the process ends, nothing may wait: the graph is abandoned as an
+  // unload while started abandons it.
+  if (IsProcessEnding()) {
+    g_backend->AbandonGraph(PciRemoteControl::Abandon::kLeaveToTheProcess);
+    return S_OK;
+  }
+  if (IsLoaderLockHeldByThisThread()) {
+    g_backend->AbandonGraph(PciRemoteControl::Abandon::kReleaseLater);
+    g_backend->GetNotifyWindow().DestroyNotifyWindow();
+    return S_OK;
+  }
   return g_backend->Close();
 }

@@ -13,5 +13,7 @@ constexpr uint32_t kReceiverStatusSelector = 0;
 // Re-arming clears and then sets the control register's arm bit, then sets the status arm bit.
 constexpr uint32_t kReceiverControlArmBit = 0x10;
 constexpr uint32_t kReceiverStatusArmBit = 0x04;
+// Milliseconds the control register's arm bit stays clear during a re-arm, at least.
+constexpr uint32_t kReArmPauseMs = 100;
 
 #endif

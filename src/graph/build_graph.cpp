@@ -1,9 +1,8 @@
-#include "boundary/backend.h"
 #include "capture_graph.h"
 
 using Microsoft::WRL::ComPtr;
 
-HRESULT PciRemoteControl::BuildGraph() {
+HRESULT CaptureGraph::BuildGraph() {
   if (graph_) TeardownGraph();
 
   HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, kGraphClassContext, IID_PPV_ARGS(&graph_));
@@ -17,7 +16,7 @@ HRESULT PciRemoteControl::BuildGraph() {
   ComPtr<IKsPropertySet> propertySet;
   receiver_.As(&propertySet);
   if (!propertySet) return E_FAIL;
-  notifyWindow_.SetPropertySet(propertySet.Get());
+  window_.SetPropertySet(propertySet.Get());
 
   hr = CoCreateInstance(kDumpFilterClsid, nullptr, kGraphClassContext, IID_PPV_ARGS(&dump_));
   if (FAILED(hr)) return hr;
@@ -25,13 +24,13 @@ HRESULT PciRemoteControl::BuildGraph() {
   hr = dump_.As(&notify_);
   if (FAILED(hr)) return hr;
 
-  const HWND window = notifyWindow_.GetWindow();
+  const HWND window = window_.GetWindow();
   if (window == nullptr) return E_FAIL;
 
   // Zero or more is the message number the dump filter will report buffers under.
   const HRESULT message = notify_->SetNotifyWindow(window);
   if (FAILED(message)) return message;
-  notifyWindow_.SetNotifyMessage(static_cast<UINT>(message));
+  window_.SetNotifyMessage(static_cast<UINT>(message));
 
   hr = graph_->AddFilter(receiver_.Get(), kReceiverFilterName);
   if (FAILED(hr)) return hr;

@@ -1,4 +1,3 @@
-#include "boundary/backend.h"
 #include "capture_graph.h"
 
 using Microsoft::WRL::ComPtr;
@@ -51,7 +50,7 @@ HRESULT ConnectToFreeInput(IGraphBuilder* graph, IPin* output, IBaseFilter* to) 
 
 }  // namespace
 
-HRESULT PciRemoteControl::ConnectPins(IBaseFilter* from, IBaseFilter* to) {
+HRESULT CaptureGraph::ConnectPins(IBaseFilter* from, IBaseFilter* to) {
   ComPtr<IEnumPins> outputs;
   HRESULT hr = from->EnumPins(&outputs);
   if (FAILED(hr)) return hr;

@@ -1,9 +1,8 @@
-#include "boundary/backend.h"
 #include "capture_graph.h"
 
 using Microsoft::WRL::ComPtr;
 
-HRESULT PciRemoteControl::FindReceiverDevice(const GUID& category, IBaseFilter** filter) {
+HRESULT CaptureGraph::FindReceiverDevice(const GUID& category, IBaseFilter** filter) {
   ComPtr<ICreateDevEnum> devices;
   HRESULT hr = CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, kGraphClassContext, IID_PPV_ARGS(&devices));
   if (FAILED(hr)) return hr;

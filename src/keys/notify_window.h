@@ -7,12 +7,14 @@
 // pointer. The window is created and destroyed explicitly; the destructor leaves it alone, and
 // RetireWindows, at unload, sees that no window of the class outlives the module's code.
 // The receiver's property set is borrowed: the capture graph keeps it alive and calls
-// ForgetReceiver before releasing it.
+// ForgetReceiver before releasing it. A notification takes a reference of its own for its
+// re-arm, so a stop on another thread never releases the filter under it.
 //
 // Thread affinity: the window lives on the thread that created it, the host thread that called
 // InitRemoteControl, and every notification runs there. The host may call the exports from
 // another thread as long as it serialises them; the window is then destroyed by its owner, at
-// its next message. No locks.
+// its next message. One lock guards the fields; it is never held across a call that can send a
+// message, a property request or the pause, so it is free again within a few instructions.
 #ifndef QUORLIN_KEYS_NOTIFY_WINDOW_H
 #define QUORLIN_KEYS_NOTIFY_WINDOW_H
 
@@ -20,9 +22,6 @@
 #include <strmif.h>
 
 #include "receiver_registers.h"
-
-// Time the arm bit of the control register stays clear during a re-arm.
-constexpr DWORD kReArmPauseMs = 100;
 
 extern const char kNotifyWindowClassName[];  // "KestroveRCWnd"
 
@@ -37,24 +36,28 @@ class NotifyWindow {
   NotifyWindow(const NotifyWindow&) = delete;
   NotifyWindow& operator=(const NotifyWindow&) = delete;
 
-  // Registers the window class (a failure because it exists already is harmless) and creates
-  // the hidden window on the calling thread, first destroying one this object still holds.
-  // TRUE when a window was created.
+  // Registers the window class (a failure because it exists already is harmless; a class of the
+  // name whose procedure is not this one's, left by an earlier load, is replaced or taken over)
+  // and creates the hidden window on the calling thread, first destroying one this object still
+  // holds. TRUE when a window was created.
   BOOL CreateNotifyWindow();
   // Destroys the window; harmless when there is none. From a thread other than the window's
-  // owner, asks the owner to destroy it (a posted WM_CLOSE). The handle is forgotten when the
-  // window is really gone.
+  // owner, asks the owner to destroy it with a posted message of the library's own
+  // (StopMessage), never WM_CLOSE. The handle is forgotten when the window is really gone, and
+  // only if no newer window has taken its place.
   void DestroyNotifyWindow();
 
-  HWND GetWindow() const { return window_; }
-  UINT GetNotifyMessage() const { return notifyMessage_; }
-  void SetNotifyMessage(UINT message) { notifyMessage_ = message; }
-  HWND GetHostWindow() const { return hostWindow_; }
-  void SetHostWindow(HWND host) { hostWindow_ = host; }
-  IKsPropertySet* GetPropertySet() const { return propertySet_; }
-  void SetPropertySet(IKsPropertySet* propertySet) { propertySet_ = propertySet; }
-  // Called before the receiver and the dump filter are released: drops the property set and the
-  // notify message, so a late notification makes no request and reads no buffer.
+  HWND GetWindow() const;
+  UINT GetNotifyMessage() const;
+  void SetNotifyMessage(UINT message);
+  HWND GetHostWindow() const;
+  void SetHostWindow(HWND host);
+  IKsPropertySet* GetPropertySet() const;
+  void SetPropertySet(IKsPropertySet* propertySet);
+  // Called before the receiver and the dump filter are released, and by every stop: drops the
+  // property set and the notify message and ends the run. A notification in progress on another
+  // thread sees the end after its pause: it makes no further request and posts no key, so once
+  // this returns no key of the ended run is posted.
   void ForgetReceiver();
 
   // One property request each; FALSE without a property set or when the request fails.
@@ -70,19 +73,44 @@ class NotifyWindow {
 
   // A notification counts only at this object's current window, and its wParam is read only
   // when it points to kPulseBufferBytes readable bytes of this process; anything else is handled
-  // like a buffer of the wrong length (re-armed, no key).
+  // like a buffer of the wrong length (re-armed, no key). StopMessage destroys the window.
   static LRESULT CALLBACK NotifyWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-  // At unload, not at process exit: every window of the class left in this process is destroyed
-  // when the calling thread owns it, else given DefWindowProcA as its procedure; then the class
-  // is unregistered. Sends no message to another thread and waits for none.
+  // The library's own message, registered by name at the first CreateNotifyWindow, with which a
+  // stop from another thread asks the window's owner to destroy it; 0 before.
+  static UINT StopMessage();
+
+  // At unload, not at process exit, in this order:
+  // 1. RetireWindows: every window of the class in this process is destroyed when the calling
+  //    thread owns it; one of another thread gets DefWindowProcA as its procedure and the
+  //    class's, and a posted WM_CLOSE. Sends no message to another thread and waits for none.
+  // 2. AwaitProcedureExit: waits at most timeoutMs until no thread is inside NotifyWindowProc.
+  //    The only thread that can still be inside is a window's owner in the re-arm pause or in a
+  //    property request; once the run is forgotten it makes no further request and leaves
+  //    through DefWindowProcA, none of which takes the loader lock. FALSE on time-out.
+  // 3. UnregisterWindowClass: fails, leaving the class inert, while a window of another thread
+  //    is still alive.
   static void RetireWindows();
+  static BOOL AwaitProcedureExit(DWORD timeoutMs);
+  static void UnregisterWindowClass();
 
  private:
+  // The re-arm with the given reference; the second write and the status pair are made only
+  // while `run` is still the current run.
+  BOOL ReArm(IKsPropertySet* device, unsigned run);
+  bool IsCurrentRun(unsigned run) const;
+  static void DeliverKeyTo(HWND host, const BYTE* samples, LONG length);
+  // A notification of this object's window: re-arms with a reference of its own, then decodes
+  // and posts unless the run ended meanwhile. False for a message that is no notification here.
+  bool HandleNotification(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  void ForgetWindow(HWND window);
+
+  mutable SRWLOCK lock_ = SRWLOCK_INIT;
   HWND window_ = nullptr;
   UINT notifyMessage_ = 0;
   HWND hostWindow_ = nullptr;
   IKsPropertySet* propertySet_ = nullptr;
+  unsigned run_ = 0;
 };
 
 // The one NotifyWindow that the window procedure serves; null when none exists.

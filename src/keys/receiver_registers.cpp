@@ -2,6 +2,9 @@
 #include "filter_contracts.h"
 #include "notify_window.h"
 #include "register_request.h"
+#include "unique_any.h"
+
+#include <wrl/client.h>
 
 namespace {
 
@@ -21,13 +24,11 @@ void PauseAtLeast(DWORD milliseconds) {
   }
 }
 
-}  // namespace
-
-BOOL NotifyWindow::ReadRegister(DWORD reg, DWORD selector, DWORD* value) {
-  if (value == nullptr || propertySet_ == nullptr) return FALSE;
+BOOL Read(IKsPropertySet* device, DWORD reg, DWORD selector, DWORD* value) {
+  if (value == nullptr || device == nullptr) return FALSE;
   RegisterRequest request = BuildRegisterRequest(RegisterAccess::kRead, reg, selector, 0);
   DWORD bytesReturned = 0;
-  const HRESULT hr = propertySet_->Get(kRegisterPropertySet, kRegisterPropertyId,
+  const HRESULT hr = device->Get(kRegisterPropertySet, kRegisterPropertyId,
                                        request.InstanceData(), kRequestViewLength,
                                        request.PropertyData(), kRequestViewLength, &bytesReturned);
   if (FAILED(hr)) return FALSE;
@@ -35,34 +36,57 @@ BOOL NotifyWindow::ReadRegister(DWORD reg, DWORD selector, DWORD* value) {
   return TRUE;
 }
 
-BOOL NotifyWindow::WriteRegister(DWORD reg, DWORD selector, DWORD value) {
-  if (propertySet_ == nullptr) return FALSE;
+BOOL Write(IKsPropertySet* device, DWORD reg, DWORD selector, DWORD value) {
+  if (device == nullptr) return FALSE;
   RegisterRequest request = BuildRegisterRequest(RegisterAccess::kWrite, reg, selector, value);
-  const HRESULT hr = propertySet_->Set(kRegisterPropertySet, kRegisterPropertyId,
+  const HRESULT hr = device->Set(kRegisterPropertySet, kRegisterPropertyId,
                                        request.InstanceData(), kRequestViewLength,
                                        request.PropertyData(), kRequestViewLength);
   return SUCCEEDED(hr) ? TRUE : FALSE;
 }
 
+}  // namespace
+
+BOOL NotifyWindow::ReadRegister(DWORD reg, DWORD selector, DWORD* value) {
+  return Read(GetPropertySet(), reg, selector, value);
+}
+
+BOOL NotifyWindow::WriteRegister(DWORD reg, DWORD selector, DWORD value) {
+  return Write(GetPropertySet(), reg, selector, value);
+}
+
 BOOL NotifyWindow::ReArmReceiver() {
+  Microsoft::WRL::ComPtr<IKsPropertySet> device;
+  unsigned run = 0;
+  {
+    const auto hold = win32::LockShared(&lock_);
+    device = propertySet_;
+    run = run_;
+  }
+  return ReArm(device.Get(), run);
+}
+
+BOOL NotifyWindow::ReArm(IKsPropertySet* device, unsigned run) {
   BOOL lastWrite = FALSE;
 
   DWORD control = 0;
-  const BOOL controlRead = ReadRegister(kReceiverControlRegister, kReceiverControlSelector, &control);
+  const BOOL controlRead = Read(device, kReceiverControlRegister, kReceiverControlSelector, &control);
   if (controlRead) {
     control &= ~kReceiverControlArmBit;
-    lastWrite = WriteRegister(kReceiverControlRegister, kReceiverControlSelector, control);
+    lastWrite = Write(device, kReceiverControlRegister, kReceiverControlSelector, control);
   }
   PauseAtLeast(kReArmPauseMs);
+  // Stopped during the pause: the receiver is no longer this run's to arm.
+  if (!IsCurrentRun(run)) return lastWrite;
   if (controlRead) {
     control |= kReceiverControlArmBit;
-    lastWrite = WriteRegister(kReceiverControlRegister, kReceiverControlSelector, control);
+    lastWrite = Write(device, kReceiverControlRegister, kReceiverControlSelector, control);
   }
 
   DWORD status = 0;
-  if (ReadRegister(kReceiverStatusRegister, kReceiverStatusSelector, &status)) {
+  if (Read(device, kReceiverStatusRegister, kReceiverStatusSelector, &status)) {
     status |= kReceiverStatusArmBit;
-    lastWrite = WriteRegister(kReceiverStatusRegister, kReceiverStatusSelector, status);
+    lastWrite = Write(device, kReceiverStatusRegister, kReceiverStatusSelector, status);
   }
   return lastWrite;
 }

@@ -24,6 +24,8 @@
 
 namespace {
 
+// The re-arm's pause, the device's 100 ms: written here, never taken from the library.
+constexpr double kPauseMs = 100;
 constexpr DWORD kControlRegister = 0xE0;
 constexpr DWORD kControlSelector = 1;
 constexpr DWORD kControlArmBit = 0x10;
@@ -117,7 +119,7 @@ class FaultPath : public testing::Test {
       const WatchedNotification& notification = watch_.Notifications()[i];
       if (notification.returned == 0) continue;
       EXPECT_GE(NotificationWatch::Milliseconds(notification.returned - notification.delivered),
-                kReArmPauseMs)
+                kPauseMs)
           << "notification " << i << " (" << notification.length << " bytes)";
     }
   }

@@ -3,10 +3,13 @@
 // that send its hidden window anything. Each row is one such host, on the real graph with the
 // registered filters; a row that hangs is named by the watchdog within its own limit.
 #include <windows.h>
+#include <psapi.h>
+#include <tlhelp32.h>
 #include <vfwmsgs.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -20,6 +23,8 @@
 #include "remote_control_dll.h"
 #include "simulator_script.h"
 #include "start_stop_round.h"
+#include "test_waits.h"
+#include "unique_any.h"
 #include "unique_apartment.h"
 #include "watchdog.h"
 
@@ -348,6 +353,336 @@ void StartStopRoundsWhileKeysStream(HostileHost& t) {
   EXPECT_LE(heapGrowth, platformHeap + kHeapNoiseBytes);
 }
 
+// The owner of the library's window is inside the re-arm pause: a notification has reached the
+// window procedure (a hook on the owner's thread sees it go in) and the receiver's first write
+// has been made; the pause then lasts at least 100 ms.
+class PauseWatch {
+ public:
+  explicit PauseWatch(UINT notifyMessage) {
+    self_ = this;
+    notifyMessage_ = notifyMessage;
+    hook_ = SetWindowsHookExA(WH_CALLWNDPROC, &PauseWatch::OnMessage, nullptr, GetCurrentThreadId());
+  }
+  ~PauseWatch() {
+    if (hook_ != nullptr) UnhookWindowsHookEx(hook_);
+    self_ = nullptr;
+  }
+  PauseWatch(const PauseWatch&) = delete;
+  PauseWatch& operator=(const PauseWatch&) = delete;
+
+  bool Hooked() const { return hook_ != nullptr; }
+  // On another thread: waits until the owner has entered a notification and is in its pause.
+  bool AwaitPause(DWORD timeoutMs) {
+    if (WaitForSingleObject(entered_.get(), timeoutMs) != WAIT_OBJECT_0) return false;
+    // The two property requests before the pause take a few milliseconds; the pause 100.
+    Sleep(30);
+    return true;
+  }
+
+ private:
+  static LRESULT CALLBACK OnMessage(int code, WPARAM wParam, LPARAM lParam) {
+    const CWPSTRUCT* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    char name[64];
+    if (code == HC_ACTION && self_ != nullptr && sent->message == self_->notifyMessage_ &&
+        sent->lParam == 40 && GetClassNameA(sent->hwnd, name, sizeof(name)) &&
+        lstrcmpA(name, kLibraryWindowClass) == 0) {
+      SetEvent(self_->entered_.get());
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+
+  static PauseWatch* self_;
+  UINT notifyMessage_ = 0;
+  HHOOK hook_ = nullptr;
+  win32::unique_handle entered_{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+};
+
+PauseWatch* PauseWatch::self_ = nullptr;
+
+// Runs `action` on a thread of its own once the owner (this thread, pumping) is in the pause;
+// false when the owner never got there.
+template <typename Action>
+bool OnAnotherThreadInThePause(HostileHost& t, Action action) {
+  PauseWatch watch(t.NotifyMessage());
+  if (!watch.Hooked()) return false;
+  std::atomic<bool> done{false};
+  bool paused = false;
+  std::thread other([&] {
+    const win32::unique_apartment com(COINIT_APARTMENTTHREADED);
+    paused = watch.AwaitPause(kKeyMs);
+    if (paused) action();
+    done = true;
+  });
+  const ULONGLONG begin = GetTickCount64();
+  while (!done && GetTickCount64() - begin < kOwnerAwayMs) t.Host().PumpFor(5);
+  other.join();
+  return paused;
+}
+
+struct ImageRange {
+  uintptr_t base = 0;
+  uintptr_t size = 0;
+  bool Holds(const void* address) const {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(address);
+    return at >= base && at - base < size;
+  }
+};
+
+ImageRange RangeOf(HMODULE module) {
+  MODULEINFO info = {};
+  GetModuleInformation(GetCurrentProcess(), module, &info, sizeof(info));
+  return {reinterpret_cast<uintptr_t>(info.lpBaseOfDll), info.SizeOfImage};
+}
+
+// No class of the library's name, of the unloaded image, can reach a procedure in it.
+void ExpectNoClassReachingTheImage(const ImageRange& image) {
+  WNDCLASSEXA windowClass = {};
+  windowClass.cbSize = sizeof(windowClass);
+  if (GetClassInfoExA(reinterpret_cast<HINSTANCE>(image.base), kLibraryWindowClass, &windowClass)) {
+    EXPECT_FALSE(image.Holds(reinterpret_cast<const void*>(windowClass.lpfnWndProc)))
+        << "the class's procedure is in the unloaded image";
+  }
+}
+
+// Loads the library again, at the base it had or, with that range taken, at another one; starts
+// it and takes a key.
+void ExpectAReloadWorks(HostileHost& t, const ImageRange& before, bool atAnotherBase) {
+  void* taken = nullptr;
+  if (atAnotherBase) {
+    taken = VirtualAlloc(reinterpret_cast<void*>(before.base), before.size, MEM_RESERVE, PAGE_NOACCESS);
+    ASSERT_NE(taken, nullptr) << "the old range is not free";
+  }
+  {
+    RemoteControlDll library;
+    ASSERT_TRUE(library.Loaded());
+    const uintptr_t base = reinterpret_cast<uintptr_t>(library.Module());
+    if (atAnotherBase) {
+      EXPECT_NE(base, before.base);
+    } else {
+      EXPECT_EQ(base, before.base);
+    }
+    t.Host().Clear();
+    t.StartAndTakeAKey(library);
+    EXPECT_EQ(library.UnInit(), S_OK);
+  }
+  if (taken != nullptr) VirtualFree(taken, 0, MEM_RELEASE);
+}
+
+// FreeLibrary on another thread while the window's owner is in the re-arm pause, with or
+// without UnInitRemoteControl on that thread first.
+void UnloadFromAnotherThreadInThePause(HostileHost& t, bool stopFirst) {
+  SimulatorScript script(Codes(100));
+  ImageRange image;
+  ULONGLONG took = 0;
+  {
+    RemoteControlDll library;
+    t.StartAndTakeAKey(library);
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    image = RangeOf(library.Module());
+    ASSERT_TRUE(OnAnotherThreadInThePause(t, [&] {
+      const ULONGLONG begin = GetTickCount64();
+      if (stopFirst) library.UnInit();
+      library.UnloadWithoutStop();
+      took = GetTickCount64() - begin;
+    })) << "the owner never reached a pause";
+  }
+  std::printf("  %sFreeLibrary from another thread in the pause: %llu ms\n",
+              stopFirst ? "UnInitRemoteControl and " : "", took);
+  EXPECT_LT(took, kPromptMs);
+
+  // The owner's next messages are handled, and nothing of the library is left for them.
+  t.Host().PumpFor(300);
+  KnockOnEveryWindow(t.NotifyMessage());
+  t.Host().PumpFor(200);
+  EXPECT_TRUE(LibraryWindowsOfProcess().empty()) << "a window outlived the module";
+  ExpectNoClassReachingTheImage(image);
+
+  ExpectAReloadWorks(t, image, false);
+  ExpectAReloadWorks(t, image, true);
+}
+
+void UnloadFromAnotherThreadInThePause(HostileHost& t) { UnloadFromAnotherThreadInThePause(t, false); }
+void StopAndUnloadFromAnotherThreadInThePause(HostileHost& t) { UnloadFromAnotherThreadInThePause(t, true); }
+
+// Posted to the host window by the stopping thread once UnInitRemoteControl has returned: a key
+// that follows it in the queue was posted after the stop.
+constexpr WPARAM kStoppedMark = 0x5709;
+
+void StopFromAnotherThreadInThePause(HostileHost& t) {
+  SimulatorScript script(Codes(100));
+  RemoteControlDll library;
+  t.StartAndTakeAKey(library);
+  ASSERT_FALSE(testing::Test::HasFatalFailure());
+  HRESULT result = E_UNEXPECTED;
+  const HWND host = t.Host().Handle();
+  ASSERT_TRUE(OnAnotherThreadInThePause(t, [&] {
+    result = library.UnInit();
+    PostMessageA(host, WM_REMOTE_KEY, kStoppedMark, 0);
+  })) << "the owner never reached a pause";
+  EXPECT_EQ(result, S_OK);
+  t.Host().PumpFor(kQuietMs);
+
+  const auto& received = t.Host().Received();
+  size_t mark = received.size();
+  for (size_t i = 0; i < received.size(); ++i) {
+    if (received[i].wParam == kStoppedMark) mark = i;
+  }
+  ASSERT_LT(mark, received.size()) << "the stop's mark never arrived";
+  EXPECT_EQ(received.size() - mark - 1, 0u) << "keys posted after UnInitRemoteControl returned";
+  EXPECT_TRUE(LibraryWindowsOfProcess().empty());
+}
+
+unsigned long CountOfThisProcess(DWORD what) {
+  const win32::unique_hfile snapshot(CreateToolhelp32Snapshot(what, GetCurrentProcessId()));
+  if (!snapshot) return 0;
+  unsigned long count = 0;
+  if (what == TH32CS_SNAPTHREAD) {
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Thread32First(snapshot.get(), &entry); more; more = Thread32Next(snapshot.get(), &entry)) {
+      if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
+    }
+  } else {
+    MODULEENTRY32W entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Module32FirstW(snapshot.get(), &entry); more; more = Module32NextW(snapshot.get(), &entry)) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+unsigned long Threads() { return CountOfThisProcess(TH32CS_SNAPTHREAD); }
+unsigned long Modules() { return CountOfThisProcess(TH32CS_SNAPMODULE); }
+
+// Pumps until the process has no more threads than `threads` (the graph's and the release
+// threads end after an unload); the count at the end.
+unsigned long PumpUntilThreadsAtMost(HostileHost& t, unsigned long threads, DWORD timeoutMs) {
+  const ULONGLONG end = GetTickCount64() + timeoutMs;
+  unsigned long now = Threads();
+  while (now > threads && GetTickCount64() < end) {
+    t.Host().PumpFor(20);
+    now = Threads();
+  }
+  return now;
+}
+
+constexpr int kUnloads = 20;
+
+void UnloadWhileStreamingRepeatedly(HostileHost& t) {
+  SimulatorScript script(StreamingScript());
+  // The first round, with a stop, loads what stays loaded: the filters, Wine's DirectShow.
+  {
+    RemoteControlDll library;
+    StartKeyStopRound(library, t.Host(), 0);
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+  }
+  t.Host().PumpFor(200);
+  const unsigned long threadsBefore = PumpUntilThreadsAtMost(t, 1, 2000);
+  const unsigned long modulesBefore = Modules();
+  const ProcessResources before = MeasureProcessResources();
+  const uint64_t heapBefore = HeapBytesInUse();
+
+  const ULONGLONG begin = GetTickCount64();
+  unsigned long threadsAfterRound = 0;
+  for (int round = 0; round < kUnloads && !testing::Test::HasFatalFailure(); ++round) {
+    {
+      RemoteControlDll library;
+      t.Host().Clear();
+      t.StartAndTakeAKey(library);
+      library.UnloadWithoutStop();
+    }
+    threadsAfterRound = PumpUntilThreadsAtMost(t, threadsBefore, 5000);
+    EXPECT_LE(threadsAfterRound, threadsBefore) << "round " << round << ": threads left behind";
+  }
+  const ULONGLONG took = GetTickCount64() - begin;
+  t.Host().PumpFor(200);
+  const unsigned long threadsAfter = PumpUntilThreadsAtMost(t, threadsBefore, 2000);
+  const unsigned long modulesAfter = Modules();
+  const ProcessResources after = MeasureProcessResources();
+  const int64_t heapGrowth = static_cast<int64_t>(HeapBytesInUse() - heapBefore);
+  const uint64_t heapBeforePlatform = HeapBytesInUse();
+  const long platform = PlatformHandleGrowth(kUnloads);
+  const int64_t platformHeap = static_cast<int64_t>(HeapBytesInUse() - heapBeforePlatform);
+  std::printf("  %d rounds of start, one key, FreeLibrary: %.0f ms each; threads %lu -> %lu, "
+              "modules %lu -> %lu; %s -> %s; platform keeps %ld; heap %+lld B (platform %+lld B)\n",
+              kUnloads, static_cast<double>(took) / kUnloads, threadsBefore, threadsAfter, modulesBefore,
+              modulesAfter, before.ToString().c_str(), after.ToString().c_str(), platform,
+              static_cast<long long>(heapGrowth), static_cast<long long>(platformHeap));
+  EXPECT_EQ(threadsAfter, threadsBefore) << "threads";
+  EXPECT_EQ(modulesAfter, modulesBefore) << "modules";
+  ExpectNoGrowth(before, after, platform);
+  EXPECT_LE(heapGrowth, platformHeap + kHeapNoiseBytes);
+}
+
+// A second start from another thread while the first window is being destroyed by its owner:
+// the owner's forgetting its window must not undo the store of the new one.
+constexpr int kHandovers = 50;
+
+void SecondStartFromAnotherThreadWhileTheFirstWindowGoes(HostileHost& t) {
+  SimulatorScript script(Codes(400));
+  RemoteControlDll library;
+  int delivered = 0;
+  for (int round = 0; round < kHandovers && !testing::Test::HasFatalFailure(); ++round) {
+    t.Host().Clear();
+    t.StartAndTakeAKey(library);
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    std::atomic<bool> done{false};
+    HRESULT stop = E_UNEXPECTED;
+    HRESULT start = E_UNEXPECTED;
+    bool keys = false;
+    std::thread other([&] {
+      const win32::unique_apartment com(COINIT_APARTMENTTHREADED);
+      KeyHost second;
+      stop = library.UnInit();
+      start = library.Init(second.Handle(), 0);
+      if (start == S_OK || start == S_FALSE) keys = second.PumpUntilKeys(1, kKeyMs);
+      library.UnInit();
+      done = true;
+    });
+    const ULONGLONG begin = GetTickCount64();
+    while (!done && GetTickCount64() - begin < kOwnerAwayMs) t.Host().PumpFor(1);
+    other.join();
+    EXPECT_EQ(stop, S_OK) << "round " << round;
+    ExpectStarted(start, "the second start");
+    EXPECT_TRUE(keys) << "round " << round << ": a start that succeeded delivers no key";
+    delivered += keys ? 1 : 0;
+    t.Host().PumpFor(20);
+  }
+  std::printf("  %d second starts from another thread, %d delivered keys\n", kHandovers, delivered);
+  EXPECT_TRUE(LibraryWindowsOfProcess().empty());
+}
+
+// A plugin of the host's that calls an export from its DllMain, in a process of its own: each
+// call returns at once, and the process ends within a few seconds.
+struct PluginCall {
+  const char* call;       // the plugin's QUORLIN_PLUGIN_CALL
+  const char* departure;  // "unload" or "exit"
+  const char* expected;   // the plugin's line
+};
+
+void PluginCallsFromDllMain(HostileHost&) {
+  const PluginCall calls[] = {
+      {"attach-init", "unload", "plugin: InitRemoteControl 0x8007046B"},
+      {"attach-uninit", "unload", "plugin: UnInitRemoteControl 0x00000000"},
+      {"detach-init", "unload", "plugin: InitRemoteControl 0x8007046B"},
+      {"detach-uninit", "unload", "plugin: UnInitRemoteControl 0x00000000"},
+      {"detach-init", "exit", "plugin: InitRemoteControl 0x8007046B"},
+      {"detach-uninit", "exit", "plugin: UnInitRemoteControl 0x00000000"},
+  };
+  for (const PluginCall& call : calls) {
+    SCOPED_TRACE(std::string(call.call) + " " + call.departure);
+    const ChildResult child = RunChild("dllmain_host.exe", {call.call, call.departure}, 20000);
+    std::printf("  plugin %s, %s: %llu ms\n", call.call, call.departure, child.milliseconds);
+    EXPECT_TRUE(child.started);
+    EXPECT_FALSE(child.timedOut);
+    EXPECT_EQ(child.exitCode, 0u) << child.out << child.err;
+    EXPECT_NE(child.out.find(call.expected), std::string::npos) << child.out;
+    EXPECT_NE(child.out.find("host: exiting"), std::string::npos) << child.out;
+    EXPECT_LT(child.milliseconds, 10000u);
+  }
+}
+
 TEST_P(HostileHost, Survives) {
   QuorlinWatchdogArm(GetParam().name, QuorlinWatchdogSeconds(GetParam().watchdogSeconds));
   const ULONGLONG begin = GetTickCount64();
@@ -366,7 +701,15 @@ INSTANTIATE_TEST_SUITE_P(
                     Row{"CallFromAMessageDispatchedInsideTheStop", 20,
                         &CallFromAMessageDispatchedInsideTheStop},
                     Row{"ForgedNotifications", 40, &ForgedNotifications},
-                    Row{"StartStopRoundsWhileKeysStream", 150, &StartStopRoundsWhileKeysStream}),
+                    Row{"StartStopRoundsWhileKeysStream", 150, &StartStopRoundsWhileKeysStream},
+                    Row{"UnloadFromAnotherThreadInThePause", 40, &UnloadFromAnotherThreadInThePause},
+                    Row{"StopAndUnloadFromAnotherThreadInThePause", 40,
+                        &StopAndUnloadFromAnotherThreadInThePause},
+                    Row{"StopFromAnotherThreadInThePause", 20, &StopFromAnotherThreadInThePause},
+                    Row{"UnloadWhileStreamingRepeatedly", 120, &UnloadWhileStreamingRepeatedly},
+                    Row{"SecondStartFromAnotherThreadWhileTheFirstWindowGoes", 120,
+                        &SecondStartFromAnotherThreadWhileTheFirstWindowGoes},
+                    Row{"PluginCallsFromDllMain", 90, &PluginCallsFromDllMain}),
     [](const testing::TestParamInfo<Row>& row) { return std::string(row.param.name); });
 
 }  // namespace

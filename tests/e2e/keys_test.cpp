@@ -22,6 +22,8 @@ constexpr DWORD kPerBufferMs = 400;
 constexpr DWORD kStartMs = 5000;
 // A message's time comes from Wine's server clock, which may be a millisecond ahead.
 constexpr DWORD kMessageClockSlackMs = 1;
+// The re-arm's pause, the device's 100 ms: written here, never taken from the library.
+constexpr DWORD kPauseMs = 100;
 
 class EndToEnd : public testing::Test {
  protected:
@@ -105,7 +107,7 @@ TEST_P(ScriptedKeys, ArriveInOrderOnceEach) {
   // Each buffer's re-arm holds the host thread for the whole pause before its key is posted.
   for (size_t i = 1; i < host_.Received().size(); ++i) {
     EXPECT_GE(host_.Received()[i].postedAt - host_.Received()[i - 1].postedAt,
-              kReArmPauseMs - kMessageClockSlackMs)
+              kPauseMs - kMessageClockSlackMs)
         << "keys " << i - 1 << " and " << i;
   }
   EXPECT_EQ(library_.UnInit(), S_OK);

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "notify_window.h"
+#include "receiver_registers.h"
 
 using Microsoft::WRL::ComPtr;
 

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "notify_window.h"  // kReArmPauseMs: the library's own pause, never a copy
+#include "receiver_registers.h"  // kReArmPauseMs, for programs that stand in for the library
 
 // How long something that must not happen is given to happen anyway: longer than the
 // simulator's usual spacing of buffers.

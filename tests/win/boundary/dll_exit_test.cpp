@@ -77,28 +77,38 @@ bool FromTheGraph(const std::string& line) {
   return line.rfind("host:", 0) != 0 && line.find("Class:") == std::string::npos;
 }
 
-struct Departure {
-  const char* mode;
-  const char* marker;
-};
+bool IsARelease(const std::string& line) {
+  const auto ends = [&](const std::string& tail) {
+    return line.size() >= tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  return ends(": Release") || ends(": freed");
+}
 
-class DllDetach : public testing::TestWithParam<Departure> {};
-
-// At process exit the graph's modules may be gone; at an unload the graph manager's last release
-// would wait, under the loader lock, for a thread of its own. Either way the library releases
-// nothing it was handed.
-TEST_P(DllDetach, ReleasesNothingOfTheGraph) {
-  const HostRun run = RunExitHost(GetParam().mode);
+// At process exit the graph's modules may be gone, so the library releases nothing it was
+// handed.
+TEST(DllDetach, AtProcessExitReleasesNothingOfTheGraph) {
+  const HostRun run = RunExitHost("exit");
   EXPECT_EQ(0u, run.exitCode);
   EXPECT_NE(run.lines.end(), std::find(run.lines.begin(), run.lines.end(), "host: started 0x00000000"));
-  for (const std::string& line : After(run, GetParam().marker)) {
+  for (const std::string& line : After(run, "host: exiting")) {
     EXPECT_FALSE(FromTheGraph(line)) << line;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Host, DllDetach,
-                         testing::Values(Departure{"exit", "host: exiting"},
-                                         Departure{"unload", "host: unloading"}),
-                         [](const testing::TestParamInfo<Departure>& p) { return std::string(p.param.mode); });
+// At an unload the graph manager's last release would wait, under the loader lock, for a thread
+// of its own: the library lets go of every reference, neither stopping nor emptying the graph,
+// and each is released afterwards on a thread of its own.
+TEST(DllDetach, AtUnloadReleasesTheGraphAfterwardsAndNothingElse) {
+  const HostRun run = RunExitHost("unload");
+  EXPECT_EQ(0u, run.exitCode);
+  EXPECT_NE(run.lines.end(), std::find(run.lines.begin(), run.lines.end(), "host: started 0x00000000"));
+  const std::vector<std::string> after = After(run, "host: unloading");
+  EXPECT_NE(after.end(), std::find(after.begin(), after.end(), "host: released"));
+  for (const std::string& line : after) {
+    if (FromTheGraph(line)) {
+      EXPECT_TRUE(IsARelease(line)) << line;
+    }
+  }
+}
 
 }  // namespace

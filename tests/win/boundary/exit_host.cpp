@@ -1,6 +1,6 @@
 // A host that starts remote control through QuorlinPCIRC.dll with the world of doubles, then
 // either ends the process without UnInitRemoteControl ("exit") or unloads the library without it
-// ("unload"). Every call the doubles receive is written to standard output, one per line, for
+// ("unload"), and waits for the graph to be released. Every call the doubles receive is written to standard output, one per line, for
 // dll_exit_test to read.
 #include <windows.h>
 
@@ -42,6 +42,8 @@ int main(int argc, char** argv) {
     DoubleLog::Record("host: unloading");
     FreeLibrary(library);
     DoubleLog::Record("host: unloaded");
+    // The library releases the graph on threads of their own once the loader lock is free.
+    DoubleLog::Record(world->AllReleasedWithin(10000) ? "host: released" : "host: not released");
   } else {
     DoubleLog::Record("host: exiting");
   }

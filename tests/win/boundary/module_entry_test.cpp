@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <winternl.h>
 #include <thread>
 #include <string>
 
@@ -140,30 +141,24 @@ TEST_F(ModuleEntryTest, UnInitCleansUpAfterAFailedInit) {
 }
 
 // Unloaded while started: the graph manager's last release would wait, under the loader lock,
-// for a thread of its own, so nothing of the graph is released; the window and its class go.
-TEST_F(ModuleEntryTest, DetachOnUnloadAbandonsTheGraphAndRetiresTheWindow) {
+// for a thread of its own, so nothing of the graph is released by the detach itself; threads of
+// their own release it afterwards. The window and its class go.
+TEST_F(ModuleEntryTest, DetachOnUnloadReleasesTheGraphLaterAndRetiresTheWindow) {
   Attach();
   ASSERT_EQ(S_OK, InitRemoteControl(host.Get(), 0));
   const HWND window = g_backend->GetNotifyWindow().GetWindow();
-  const auto counts = Counts();
   DoubleLog::Clear();
 
   EXPECT_TRUE(DllMain(module, DLL_PROCESS_DETACH, nullptr));
   EXPECT_EQ(nullptr, g_backend);
   EXPECT_EQ(nullptr, g_notifyWindow);
-  EXPECT_EQ(counts, Counts());
-  EXPECT_TRUE(DoubleLog::Events().empty());
   EXPECT_FALSE(IsWindow(window));
   WNDCLASSEXA windowClass = {};
   windowClass.cbSize = sizeof(windowClass);
   EXPECT_FALSE(GetClassInfoExA(module, "KestroveRCWnd", &windowClass));
 
-  // What the process would keep: the back-end's references to the graph, both filters and the
-  // notification interface.
-  static_cast<IGraphBuilder*>(&world.Graph())->Release();
-  static_cast<IBaseFilter*>(&world.receiver)->Release();
-  static_cast<IBaseFilter*>(&world.Dump())->Release();
-  static_cast<IDumpNotify*>(&world.Dump())->Release();
+  EXPECT_TRUE(world.AllReleasedWithin(5000));
+  EXPECT_FALSE(DoubleLog::Contains("graph: RemoveFilter receiver")) << "the graph is not emptied";
 }
 
 TEST_F(ModuleEntryTest, DetachOnUnloadAfterUnInitHasNothingLeft) {
@@ -181,6 +176,8 @@ TEST_F(ModuleEntryTest, DetachOnUnloadLeavesAWindowOfAnotherThreadInert) {
   const win32::unique_handle started(CreateEventA(nullptr, TRUE, FALSE, nullptr));
   const win32::unique_handle detached(CreateEventA(nullptr, TRUE, FALSE, nullptr));
   LRESULT afterDetach = 0;
+  bool toldToClose = false;
+  bool goneAtClose = false;
   // The window's thread neither pumps nor returns while the module is unloaded. Without COM
   // there the start fails after making the window, which is all this needs.
   std::thread owner([&] {
@@ -189,7 +186,11 @@ TEST_F(ModuleEntryTest, DetachOnUnloadLeavesAWindowOfAnotherThreadInert) {
     SetEvent(started.get());
     WaitForSingleObject(detached.get(), 10000);
     afterDetach = SendMessageA(window, WM_QUERYENDSESSION, 0, 0);
-    DestroyWindow(window);
+    MSG message;
+    toldToClose = PeekMessageA(&message, window, WM_CLOSE, WM_CLOSE, PM_REMOVE) != FALSE;
+    if (toldToClose) DispatchMessageA(&message);
+    goneAtClose = !IsWindow(window);
+    if (!goneAtClose) DestroyWindow(window);
   });
   ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(started.get(), 10000));
   ASSERT_TRUE(IsWindow(window));
@@ -197,10 +198,14 @@ TEST_F(ModuleEntryTest, DetachOnUnloadLeavesAWindowOfAnotherThreadInert) {
   EXPECT_TRUE(DllMain(module, DLL_PROCESS_DETACH, nullptr));
   EXPECT_TRUE(IsWindow(window)) << "only its own thread can destroy it";
   EXPECT_EQ(reinterpret_cast<LONG_PTR>(&DefWindowProcA), GetWindowLongPtrA(window, GWLP_WNDPROC));
+  EXPECT_EQ(reinterpret_cast<ULONG_PTR>(&DefWindowProcA), GetClassLongPtrA(window, GCLP_WNDPROC))
+      << "a window made later of the class must not reach the unloaded procedure either";
 
   SetEvent(detached.get());
   owner.join();
   EXPECT_EQ(TRUE, afterDetach);
+  EXPECT_TRUE(toldToClose) << "the owner is told to let the window go";
+  EXPECT_TRUE(goneAtClose);
   UnregisterClassA("KestroveRCWnd", module);
 }
 
@@ -282,6 +287,46 @@ TEST_F(ModuleEntryTest, DetachAtProcessExitReleasesNothing) {
   EXPECT_EQ(counts, Counts());
   EXPECT_TRUE(DoubleLog::Events().empty());
   EXPECT_EQ(backend, g_backend);
+}
+
+// The process's loader lock, as a DllMain holds it.
+RTL_CRITICAL_SECTION* LoaderLock() {
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#endif
+  const BYTE* peb = reinterpret_cast<const BYTE*>(NtCurrentTeb()->ProcessEnvironmentBlock);
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+  return *reinterpret_cast<RTL_CRITICAL_SECTION* const*>(peb + (sizeof(void*) == 8 ? 0x110 : 0xA0));
+}
+
+// A host's DllMain calls the exports: the start is refused at once, the stop abandons the graph
+// as an unload does, and the graph is released once the loader lock is free.
+TEST_F(ModuleEntryTest, UnderTheLoaderLockInitFailsAtOnceAndUnInitAbandons) {
+  Attach();
+  ASSERT_EQ(S_OK, InitRemoteControl(host.Get(), 0));
+  const HWND window = g_backend->GetNotifyWindow().GetWindow();
+  DoubleLog::Clear();
+
+  EnterCriticalSection(LoaderLock());
+  const ULONGLONG begin = GetTickCount64();
+  const HRESULT start = InitRemoteControl(host.Get(), 0);
+  const HRESULT stop = UnInitRemoteControl();
+  const ULONGLONG took = GetTickCount64() - begin;
+  const bool releasedUnderTheLock = world.Graph().References() == 0;
+  LeaveCriticalSection(LoaderLock());
+
+  EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_POSSIBLE_DEADLOCK), start);
+  EXPECT_EQ(S_OK, stop);
+  EXPECT_LT(took, 1000u);
+  EXPECT_FALSE(releasedUnderTheLock);
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_EQ(nullptr, g_backend->GetNotifyWindow().GetPropertySet());
+  EXPECT_TRUE(world.AllReleasedWithin(5000));
+  EXPECT_FALSE(DoubleLog::Contains("graph: RemoveFilter receiver")) << "abandoned, not torn down";
+  EXPECT_EQ(S_OK, UnInitRemoteControl());
 }
 
 }  // namespace

@@ -97,4 +97,25 @@ TEST_F(PciRemoteControlTest, OpenAgainMakesANewWindowAndRebuilds) {
   EXPECT_FALSE(IsWindow(second));
 }
 
+// Logs the library window's WM_DESTROY among the doubles' events.
+LRESULT CALLBACK LogWindowDestroy(int code, WPARAM wParam, LPARAM lParam) {
+  const CWPSTRUCT* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+  char name[32] = {};
+  if (code == HC_ACTION && sent->message == WM_DESTROY && GetClassNameA(sent->hwnd, name, sizeof(name)) &&
+      lstrcmpA(name, "KestroveRCWnd") == 0) {
+    DoubleLog::Record("window: WM_DESTROY");
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST_F(PciRemoteControlTest, CloseTakesTheGraphDownBeforeDestroyingTheWindow) {
+  ASSERT_EQ(S_OK, backend->Open());
+  DoubleLog::Clear();
+  HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, &LogWindowDestroy, nullptr, GetCurrentThreadId());
+  ASSERT_NE(nullptr, hook);
+  EXPECT_EQ(S_OK, backend->Close());
+  UnhookWindowsHookEx(hook);
+  EXPECT_TRUE(DoubleLog::InOrder({"graph: RemoveFilter receiver", "graph: freed", "window: WM_DESTROY"}));
+}
+
 }  // namespace

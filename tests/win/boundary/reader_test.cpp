@@ -41,8 +41,8 @@ class ScriptedReader final : public RemoteControlReader {
   }
 };
 
-// The default, which the timing of PostsEveryCodeReadWithoutFailure checks at run time.
-static_assert(kPollIntervalMs == 250, "poll interval");
+// The poll interval a reader is made with: 250 ms.
+constexpr DWORD kPollMs = 250;
 
 using LogLines = std::vector<std::pair<DWORD, std::string>>;
 
@@ -90,6 +90,11 @@ INSTANTIATE_TEST_SUITE_P(
                     EarlyEndCase{"WaitFails", true, StopEvent::kNone, 0, kStartAndEnd}),
     [](const testing::TestParamInfo<EarlyEndCase>& param) { return std::string(param.param.name); });
 
+TEST(RemoteControlReader, IsMadeWithThePollInterval) {
+  const ScriptedReader reader;
+  EXPECT_EQ(kPollMs, reader.GetPollInterval());
+}
+
 TEST(PollLoop, PostsEveryCodeReadWithoutFailure) {
   TestLogSink sink;
   HostWindow host;
@@ -113,8 +118,8 @@ TEST(PollLoop, PostsEveryCodeReadWithoutFailure) {
   // One poll interval before each read; the tick count may lag by its resolution.
   constexpr DWORD kTickResolutionMs = 16;
   ASSERT_EQ(3u, reader.readTimes.size());
-  EXPECT_GE(reader.readTimes[0] - start + kTickResolutionMs, kPollIntervalMs);
-  EXPECT_GE(reader.readTimes[2] - start + kTickResolutionMs, 3 * kPollIntervalMs);
+  EXPECT_GE(reader.readTimes[0] - start + kTickResolutionMs, kPollMs);
+  EXPECT_GE(reader.readTimes[2] - start + kTickResolutionMs, 3 * kPollMs);
 }
 
 }  // namespace

@@ -3,10 +3,13 @@
 
 #include "graph_fixture.h"
 
+// The module entry's, which this program does not link.
+HINSTANCE g_module = nullptr;
+
 namespace {
 
 TEST_F(CaptureGraphTest, OpenFindsConnectsAndRunsTheFilters) {
-  ASSERT_EQ(S_OK, backend->Open());
+  ASSERT_EQ(S_OK, Open());
 
   const HWND window = Notify().GetWindow();
   ASSERT_NE(nullptr, window);
@@ -46,7 +49,7 @@ TEST_F(CaptureGraphTest, OpenFindsConnectsAndRunsTheFilters) {
   EXPECT_EQ(2, world.receiver.References());
   EXPECT_EQ(3, dump.References());
 
-  EXPECT_EQ(S_OK, backend->Close());
+  EXPECT_EQ(S_OK, Close());
   EXPECT_TRUE(world.AllReleased());
 }
 
@@ -59,9 +62,9 @@ class RunResultTest : public CaptureGraphTest, public ::testing::WithParamInterf
 
 TEST_P(RunResultTest, IsTheResultOfOpen) {
   world.Control().runResult = GetParam().run;
-  EXPECT_EQ(GetParam().run, backend->Open());
+  EXPECT_EQ(GetParam().run, Open());
   EXPECT_TRUE(world.TransientsReleased());
-  EXPECT_EQ(S_OK, backend->Close());
+  EXPECT_EQ(S_OK, Close());
   EXPECT_TRUE(world.AllReleased());
 }
 
@@ -144,12 +147,12 @@ TEST_P(BuildFailureTest, ReturnsTheFailureAndLeavesNothingAfterClose) {
   const FailureCase& c = GetParam();
   c.arrange(world);
 
-  EXPECT_EQ(c.expected, backend->Open());
+  EXPECT_EQ(c.expected, Open());
   EXPECT_EQ(c.dumpCreations, world.dumpClass.createCalls);
   EXPECT_EQ(0, world.Control().runCalls);
   EXPECT_TRUE(world.TransientsReleased()) << "after the failed build";
 
-  EXPECT_EQ(S_OK, backend->Close());
+  EXPECT_EQ(S_OK, Close());
   EXPECT_TRUE(world.AllReleased()) << "after Close";
 }
 
@@ -157,31 +160,31 @@ INSTANTIATE_TEST_SUITE_P(Graph, BuildFailureTest, ::testing::ValuesIn(kFailureCa
                          CaseName<FailureCase>);
 
 TEST_F(CaptureGraphTest, BuildWithoutNotificationWindowFailsBeforeSettingIt) {
-  EXPECT_EQ(E_FAIL, backend->BuildGraph());
+  EXPECT_EQ(E_FAIL, capture->BuildGraph());
   EXPECT_EQ(1, world.dumpClass.createCalls);
   EXPECT_TRUE(world.Dump().notifyWindows.empty());
   EXPECT_TRUE(world.Graph().Members().empty());
-  EXPECT_EQ(S_OK, backend->Close());
+  EXPECT_EQ(S_OK, Close());
   EXPECT_TRUE(world.AllReleased());
 }
 
 TEST_F(CaptureGraphTest, FailedSecondAddFilterTakesTheReceiverOutAgain) {
   world.Graph().addFilterResults = {S_OK, E_OUTOFMEMORY};
-  EXPECT_EQ(E_OUTOFMEMORY, backend->Open());
+  EXPECT_EQ(E_OUTOFMEMORY, Open());
   EXPECT_TRUE(DoubleLog::InOrder({"graph: AddFilter receiver as RemoteContrlFilter",
                                   "graph: AddFilter dump as RemoteContrlDumpFilter",
                                   "graph: RemoveFilter receiver"}));
   EXPECT_TRUE(world.Graph().Members().empty());
-  EXPECT_EQ(S_OK, backend->Close());
+  EXPECT_EQ(S_OK, Close());
   EXPECT_TRUE(world.AllReleased());
 }
 
 TEST_F(CaptureGraphTest, FiltersOfAnUnconnectableReceiverStayInTheGraphUntilClose) {
   world.receiver.Pin(0).peer = &world.Dump().Pin(0);
-  EXPECT_EQ(E_FAIL, backend->Open());
+  EXPECT_EQ(E_FAIL, Open());
   EXPECT_TRUE(world.Graph().connectCalls.empty());
   EXPECT_EQ(2u, world.Graph().Members().size());
-  EXPECT_EQ(S_OK, backend->Close());
+  EXPECT_EQ(S_OK, Close());
   EXPECT_TRUE(DoubleLog::InOrder({"graph: RemoveFilter receiver", "graph: RemoveFilter dump"}));
   EXPECT_TRUE(world.AllReleased());
 }
@@ -189,9 +192,9 @@ TEST_F(CaptureGraphTest, FiltersOfAnUnconnectableReceiverStayInTheGraphUntilClos
 // That message zero is then no notification is tested with the notification window.
 TEST_F(CaptureGraphTest, NotifyMessageZeroIsSuccessAndSetAsIs) {
   world.Dump().notifyMessageResult = 0;
-  ASSERT_EQ(S_OK, backend->Open());
+  ASSERT_EQ(S_OK, Open());
   EXPECT_EQ(0u, Notify().GetNotifyMessage());
-  EXPECT_EQ(S_OK, backend->Close());
+  EXPECT_EQ(S_OK, Close());
   EXPECT_TRUE(world.AllReleased());
 }
 

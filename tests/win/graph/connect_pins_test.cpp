@@ -97,7 +97,7 @@ TEST_P(PinPairingTest, ConnectsTheFirstFreePairTheGraphAccepts) {
   };
 
   const HRESULT expected = c.expected == S_OK ? world.Control().runResult : c.expected;
-  EXPECT_EQ(expected, backend->Open());
+  EXPECT_EQ(expected, Open());
 
   std::vector<std::pair<IPin*, IPin*>> calls;
   for (const PinPair& pair : c.connectCalls) {
@@ -107,7 +107,7 @@ TEST_P(PinPairingTest, ConnectsTheFirstFreePairTheGraphAccepts) {
   EXPECT_EQ(c.expected == S_OK ? 1 : 0, world.Control().runCalls);
   EXPECT_TRUE(world.TransientsReleased());
 
-  EXPECT_EQ(S_OK, backend->Close());
+  EXPECT_EQ(S_OK, Close());
   EXPECT_TRUE(world.AllReleased());
 }
 

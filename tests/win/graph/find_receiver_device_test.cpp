@@ -17,7 +17,7 @@ TEST_F(CaptureGraphTest, FindsTheFirstDeviceOfTheCategoryGiven) {
   world.devices.monikers.push_back(&second);
 
   ComPtr<IBaseFilter> filter;
-  EXPECT_EQ(S_OK, backend->FindReceiverDevice(kOtherCategory, filter.ReleaseAndGetAddressOf()));
+  EXPECT_EQ(S_OK, capture->FindReceiverDevice(kOtherCategory, filter.ReleaseAndGetAddressOf()));
   EXPECT_EQ(static_cast<IBaseFilter*>(&world.receiver), filter.Get());
   ASSERT_EQ(1u, world.deviceEnum.categories.size());
   EXPECT_TRUE(IsEqualGUID(kOtherCategory, world.deviceEnum.categories[0]));
@@ -61,7 +61,7 @@ TEST_P(LookupTest, AnswersAndReleasesTheLookup) {
   const LookupCase& c = GetParam();
   c.arrange(world);
   ComPtr<IBaseFilter> filter;
-  EXPECT_EQ(c.expected, backend->FindReceiverDevice(kReceiverDeviceCategory, filter.ReleaseAndGetAddressOf()));
+  EXPECT_EQ(c.expected, capture->FindReceiverDevice(kReceiverDeviceCategory, filter.ReleaseAndGetAddressOf()));
   EXPECT_EQ(c.found, filter != nullptr);
   EXPECT_TRUE(world.TransientsReleased());
   filter.Reset();

@@ -5,7 +5,7 @@
 #include <windows.h>
 #include <dshow.h>
 
-#include "graph/capture_graph.h"
+#include "capture_graph.h"
 #include "graph_fixture.h"
 
 namespace {

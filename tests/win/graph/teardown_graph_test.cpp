@@ -1,4 +1,4 @@
-// Taking the graph down: by Close, by a second build, and by destroying the back-end.
+// Taking the graph down: by a teardown, by a second build, by an abandon and by destroying it.
 #include <gtest/gtest.h>
 
 #include <QuorlinPCIRC.h>
@@ -9,17 +9,17 @@
 namespace {
 
 TEST_F(CaptureGraphTest, CloseWithoutOpenTouchesNoGraph) {
-  EXPECT_EQ(S_OK, backend->Close());
-  EXPECT_EQ(S_OK, backend->Close());
+  EXPECT_EQ(S_OK, Close());
+  EXPECT_EQ(S_OK, Close());
   EXPECT_TRUE(DoubleLog::Events().empty());
   EXPECT_EQ(0, world.graphClass.createCalls);
 }
 
 TEST_F(CaptureGraphTest, CloseRemovesBothFiltersThenReleasesReceiverDumpAndGraph) {
-  ASSERT_EQ(S_OK, backend->Open());
+  ASSERT_EQ(S_OK, Open());
   DoubleLog::Clear();
 
-  EXPECT_EQ(S_OK, backend->Close());
+  EXPECT_EQ(S_OK, Close());
   EXPECT_TRUE(DoubleLog::InOrder({"graph: RemoveFilter receiver", "graph: RemoveFilter dump",
                                   "receiver: freed", "dump: freed", "graph: freed"}));
   EXPECT_FALSE(IsWindow(Notify().GetWindow()));
@@ -27,7 +27,7 @@ TEST_F(CaptureGraphTest, CloseRemovesBothFiltersThenReleasesReceiverDumpAndGraph
 }
 
 TEST_F(CaptureGraphTest, TeardownForgetsTheReceiverBeforeRemovingFilters) {
-  ASSERT_EQ(S_OK, backend->Open());
+  ASSERT_EQ(S_OK, Open());
   TestFilter& dump = world.Dump();
   int requests = 0;
   world.receiver.propertyRequest = [&](bool, REFGUID, DWORD, BYTE*, DWORD, BYTE*, DWORD) {
@@ -48,20 +48,20 @@ TEST_F(CaptureGraphTest, TeardownForgetsTheReceiverBeforeRemovingFilters) {
                  static_cast<LPARAM>(samples.size()));
   };
 
-  EXPECT_EQ(S_OK, backend->TeardownGraph());
+  EXPECT_EQ(S_OK, capture->TeardownGraph());
   EXPECT_EQ(2, removals);
   EXPECT_EQ(0, requests);
   MSG message;
   EXPECT_FALSE(PeekMessageA(&message, nullptr, WM_REMOTE_KEY, WM_REMOTE_KEY, PM_REMOVE));
   EXPECT_TRUE(world.AllReleased());
-  EXPECT_EQ(S_OK, backend->Close());
+  EXPECT_EQ(S_OK, Close());
 }
 
 TEST_F(CaptureGraphTest, CloseTwiceIsHarmless) {
-  ASSERT_EQ(S_OK, backend->Open());
-  EXPECT_EQ(S_OK, backend->Close());
+  ASSERT_EQ(S_OK, Open());
+  EXPECT_EQ(S_OK, Close());
   DoubleLog::Clear();
-  EXPECT_EQ(S_OK, backend->Close());
+  EXPECT_EQ(S_OK, Close());
   EXPECT_TRUE(DoubleLog::Events().empty());
   EXPECT_TRUE(world.AllReleased());
 }
@@ -69,8 +69,8 @@ TEST_F(CaptureGraphTest, CloseTwiceIsHarmless) {
 TEST_F(CaptureGraphTest, SecondOpenTearsTheFirstGraphDownBeforeBuilding) {
   TestGraph& second = world.AddGraph();
   TestFilter& secondDump = world.AddDump();
-  ASSERT_EQ(S_OK, backend->Open());
-  ASSERT_EQ(S_OK, backend->Open());
+  ASSERT_EQ(S_OK, Open());
+  ASSERT_EQ(S_OK, Open());
 
   EXPECT_TRUE(DoubleLog::InOrder({"control: Run", "graph: RemoveFilter receiver", "graph: RemoveFilter dump",
                                   "dump: freed", "graph: freed", "graphClass: CreateInstance",
@@ -82,7 +82,7 @@ TEST_F(CaptureGraphTest, SecondOpenTearsTheFirstGraphDownBeforeBuilding) {
   EXPECT_EQ(Notify().GetWindow(), secondDump.notifyWindows[0]);
   EXPECT_EQ(2u, second.Members().size());
 
-  EXPECT_EQ(S_OK, backend->Close());
+  EXPECT_EQ(S_OK, Close());
   EXPECT_TRUE(world.AllReleased());
 }
 
@@ -90,34 +90,34 @@ TEST_F(CaptureGraphTest, SecondOpenAfterAFailedOneClearsWhatItLeft) {
   world.Graph().addFilterResults = {S_OK, E_OUTOFMEMORY};
   world.AddGraph();
   world.AddDump();
-  EXPECT_EQ(E_OUTOFMEMORY, backend->Open());
-  EXPECT_EQ(S_OK, backend->Open());
+  EXPECT_EQ(E_OUTOFMEMORY, Open());
+  EXPECT_EQ(S_OK, Open());
   EXPECT_TRUE(CaptureWorld::Released(world.Graph(0)));
   EXPECT_TRUE(CaptureWorld::Released(world.Dump(0)));
-  EXPECT_EQ(S_OK, backend->Close());
+  EXPECT_EQ(S_OK, Close());
   EXPECT_TRUE(world.AllReleased());
 }
 
-TEST_F(CaptureGraphTest, DestroyingTheBackEndReleasesEverythingWithoutEmptyingTheGraph) {
-  ASSERT_EQ(S_OK, backend->Open());
+TEST_F(CaptureGraphTest, DestructionReleasesEverythingWithoutEmptyingTheGraph) {
+  ASSERT_EQ(S_OK, Open());
   const HWND window = Notify().GetWindow();
   DoubleLog::Clear();
 
-  backend.reset();
+  capture.reset();
   EXPECT_FALSE(DoubleLog::Contains("graph: RemoveFilter receiver"));
   EXPECT_FALSE(DoubleLog::Contains("graph: RemoveFilter dump"));
   EXPECT_TRUE(world.AllReleased());
-  // The window outlives the back-end; the host's UnInitRemoteControl would have destroyed it.
+  // The window is not the graph's; the host's UnInitRemoteControl would have destroyed it.
   EXPECT_TRUE(IsWindow(window));
   DestroyWindow(window);
 }
 
 TEST_F(CaptureGraphTest, DestructionReleasesDumpReceiverNotifyThenGraph) {
-  ASSERT_EQ(S_OK, backend->Open());
+  ASSERT_EQ(S_OK, Open());
   const HWND window = Notify().GetWindow();
   DoubleLog::Clear();
   DoubleLog::LogEveryRelease(true);
-  backend.reset();
+  capture.reset();
   DoubleLog::LogEveryRelease(false);
   // The dump filter's second release is its notification interface.
   EXPECT_TRUE(DoubleLog::InOrder({"dump: Release", "receiver: Release", "dump: Release", "graph: Release",
@@ -125,5 +125,43 @@ TEST_F(CaptureGraphTest, DestructionReleasesDumpReceiverNotifyThenGraph) {
   EXPECT_EQ("dump: Release", DoubleLog::Events().front());
   DestroyWindow(window);
 }
+
+// An abandon, as at an unload while started, forgets the receiver first, as a teardown does, so a
+// notification still on its way makes no request of a filter that its graph may release any time.
+struct AbandonCase {
+  const char* name;
+  CaptureGraph::Abandon how;
+};
+
+class AbandonGraphTest : public CaptureGraphTest, public ::testing::WithParamInterface<AbandonCase> {};
+
+TEST_P(AbandonGraphTest, ForgetsTheReceiverFirstAndNeverEmptiesTheGraph) {
+  ASSERT_EQ(S_OK, Open());
+  DoubleLog::Clear();
+
+  capture->AbandonGraph(GetParam().how);
+  EXPECT_EQ(nullptr, Notify().GetPropertySet());
+  EXPECT_EQ(0u, Notify().GetNotifyMessage());
+  EXPECT_FALSE(DoubleLog::Contains("graph: RemoveFilter receiver"));
+  EXPECT_FALSE(DoubleLog::Contains("graph: RemoveFilter dump"));
+
+  if (GetParam().how == CaptureGraph::Abandon::kReleaseLater) {
+    EXPECT_TRUE(world.AllReleasedWithin(5000)) << "each reference is released on a thread of its own";
+  } else {
+    // What the process keeps: the graph, both filters and the notification interface.
+    EXPECT_FALSE(world.AllReleased());
+    static_cast<IGraphBuilder*>(&world.Graph())->Release();
+    static_cast<IBaseFilter*>(&world.receiver)->Release();
+    static_cast<IBaseFilter*>(&world.Dump())->Release();
+    static_cast<IDumpNotify*>(&world.Dump())->Release();
+  }
+  EXPECT_EQ(S_OK, Close()) << "nothing is left to release twice";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AbandonGraphTest,
+    ::testing::Values(AbandonCase{"ReleaseLater", CaptureGraph::Abandon::kReleaseLater},
+                      AbandonCase{"LeaveToTheProcess", CaptureGraph::Abandon::kLeaveToTheProcess}),
+    CaseName<AbandonCase>);
 
 }  // namespace

@@ -281,6 +281,13 @@ TEST_F(NotifyWindowTest, DestroyFromAnotherThreadLeavesItToTheOwnerAndForgetsItW
   // so that nothing can lose track of a live window.
   EXPECT_TRUE(IsWindow(window));
   EXPECT_EQ(notify.GetWindow(), window);
+  // The request is the library's own registered message: a host loop that closes itself at any
+  // WM_CLOSE must not see one.
+  MSG queued = {};
+  ASSERT_TRUE(PeekMessageA(&queued, window, 0, 0, PM_NOREMOVE));
+  EXPECT_NE(queued.message, static_cast<UINT>(WM_CLOSE));
+  EXPECT_EQ(queued.message, NotifyWindow::StopMessage());
+  EXPECT_GE(queued.message, 0xC000u) << "a registered message";
 
   EXPECT_TRUE(PumpUntilGone(window));
   EXPECT_EQ(notify.GetWindow(), nullptr);
@@ -334,6 +341,131 @@ TEST_F(NotifyWindowTest, CreatingAgainReplacesTheWindowWithoutOrphan) {
   EXPECT_FALSE(IsWindow(first));
   EXPECT_EQ(NotifyWindowsOfThread().size(), 1u);
 }
+
+TEST_F(NotifyWindowTest, WmCloseFromAnyoneStillDestroysTheWindow) {
+  const HWND window = notify.GetWindow();
+  SendMessageA(window, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_EQ(notify.GetWindow(), nullptr);
+}
+
+// The receiver double, which also tells when the re-arm has cleared the arm bit: the window's
+// owner is then in the pause.
+class PausingPropertySet : public RecordingPropertySet {
+ public:
+  STDMETHODIMP Set(REFGUID set, DWORD id, LPVOID instance, DWORD instanceLength, LPVOID property,
+                   DWORD propertyLength) override {
+    const HRESULT result = RecordingPropertySet::Set(set, id, instance, instanceLength, property, propertyLength);
+    SetEvent(inPause_.get());
+    return result;
+  }
+  HANDLE InPause() const { return inPause_.get(); }
+
+ private:
+  win32::unique_handle inPause_{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+};
+
+class NotificationInThePauseTest : public NotifyWindowTest {
+ protected:
+  void SetUp() override {
+    NotifyWindowTest::SetUp();
+    notify.SetPropertySet(&pausing);
+    notify.SetNotifyMessage(kNotification);
+  }
+  void TearDown() override {
+    notify.SetPropertySet(&device);
+    NotifyWindowTest::TearDown();
+    EXPECT_EQ(pausing.refs, 1) << "the reference taken for the re-arm is given back";
+  }
+
+  // Sends one notification on this thread while `meanwhile` runs on another one once the owner is
+  // in the pause.
+  template <typename Meanwhile>
+  void NotifyWhile(Meanwhile meanwhile) {
+    const PulseBuffer samples = EncodePulseCode(0x00004200u);
+    std::thread other([&] {
+      if (WaitForSingleObject(pausing.InPause(), 10000) == WAIT_OBJECT_0) meanwhile();
+    });
+    Notify(samples.data(), kPulseBufferBytes);
+    other.join();
+  }
+
+  PausingPropertySet pausing;
+};
+
+// A stop from another thread (which forgets the receiver first) during the pause: once it
+// returns, the notification neither writes to the receiver nor posts its key.
+TEST_F(NotificationInThePauseTest, StopFromAnotherThreadEndsItWithoutAKey) {
+  LONG referencesInPause = 0;
+  NotifyWhile([&] {
+    referencesInPause = pausing.refs;
+    notify.ForgetReceiver();
+  });
+  EXPECT_EQ(referencesInPause, 2) << "the re-arm holds a reference of its own";
+  EXPECT_EQ(pausing.requests.size(), 2u) << "read and write of 0xE0 before the pause, nothing after";
+  EXPECT_EQ(host.TakeKeys(), Keys{});
+}
+
+// What an unload waits for: the owner's leaving the window procedure, bounded.
+TEST_F(NotificationInThePauseTest, AwaitProcedureExitReturnsOnceTheOwnerHasLeft) {
+  BOOL whileInside = TRUE;
+  BOOL afterLeaving = FALSE;
+  LARGE_INTEGER left = {};
+  NotifyWhile([&] {
+    whileInside = NotifyWindow::AwaitProcedureExit(0);
+    afterLeaving = NotifyWindow::AwaitProcedureExit(5000);
+    QueryPerformanceCounter(&left);
+  });
+  EXPECT_FALSE(whileInside);
+  EXPECT_TRUE(afterLeaving);
+  ASSERT_EQ(pausing.requests.size(), 5u);
+  EXPECT_GE(left.QuadPart, pausing.requests.back().time) << "returned while the owner was inside";
+  EXPECT_EQ(host.TakeKeys(), (Keys{0x42}));
+  EXPECT_TRUE(NotifyWindow::AwaitProcedureExit(0));
+}
+
+// A class of the name left behind with another procedure (an earlier load's, made inert at its
+// unload) is not what a new window may reach.
+struct ForeignClassCase {
+  const char* name;
+  bool windowOfItAlive;  // so that it cannot be unregistered
+};
+
+class ForeignClassTest : public testing::TestWithParam<ForeignClassCase> {};
+
+TEST_P(ForeignClassTest, NewWindowReachesThisProcedure) {
+  g_module = GetModuleHandleA(nullptr);
+  UnregisterClassA("KestroveRCWnd", g_module);
+  WNDCLASSEXA stale = {};
+  stale.cbSize = sizeof(stale);
+  stale.lpfnWndProc = &DefWindowProcA;
+  stale.hInstance = g_module;
+  stale.lpszClassName = "KestroveRCWnd";
+  ASSERT_NE(RegisterClassExA(&stale), 0);
+  HWND leftBehind = nullptr;
+  if (GetParam().windowOfItAlive) {
+    leftBehind = CreateWindowExA(0, "KestroveRCWnd", "", 0, 0, 0, 0, 0, nullptr, nullptr, g_module, nullptr);
+    ASSERT_NE(leftBehind, nullptr);
+  }
+
+  {
+    NotifyWindow notify;
+    ASSERT_TRUE(notify.CreateNotifyWindow());
+    EXPECT_EQ(GetWindowLongPtrA(notify.GetWindow(), GWLP_WNDPROC),
+              reinterpret_cast<LONG_PTR>(&NotifyWindow::NotifyWindowProc));
+    WNDCLASSEXA info = {};
+    info.cbSize = sizeof(info);
+    ASSERT_TRUE(GetClassInfoExA(g_module, "KestroveRCWnd", &info));
+    EXPECT_EQ(info.lpfnWndProc, &NotifyWindow::NotifyWindowProc);
+    notify.DestroyNotifyWindow();
+  }
+  if (leftBehind != nullptr) DestroyWindow(leftBehind);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ForeignClassTest,
+                         testing::Values(ForeignClassCase{"Unregistrable", false},
+                                         ForeignClassCase{"WindowOfItAlive", true}),
+                         [](const testing::TestParamInfo<ForeignClassCase>& param) { return param.param.name; });
 
 TEST(NotifyWindowLifetime, ProcessPointerFollowsTheObject) {
   EXPECT_EQ(g_notifyWindow, nullptr);

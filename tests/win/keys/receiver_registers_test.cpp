@@ -8,6 +8,9 @@
 
 namespace {
 
+// The receiver needs its arm bit clear for 100 ms: the bound is the device's, written here.
+constexpr double kPauseMs = 100;
+
 double ElapsedMs(LONGLONG from, LONGLONG to) {
   LARGE_INTEGER frequency;
   QueryPerformanceFrequency(&frequency);
@@ -82,7 +85,7 @@ TEST_P(ReArmSequenceTest, PulsesTheControlArmBitThenSetsTheStatusArmBit) {
                            {kGet, 0x2C, 0, 0},
                            {kSet, 0x2C, 0, c.statusSet}});
   ASSERT_EQ(device.requests.size(), 5u);
-  EXPECT_GE(ElapsedMs(device.requests[1].time, device.requests[2].time), kReArmPauseMs)
+  EXPECT_GE(ElapsedMs(device.requests[1].time, device.requests[2].time), kPauseMs)
       << "the arm bit stays clear for the whole pause";
 }
 
@@ -119,11 +122,11 @@ TEST_P(ReArmFailureTest, SkipsTheWritesOfAFailedReadAndStillPauses) {
   QueryPerformanceCounter(&end);
 
   EXPECT_REQUESTS(device, c.requests);
-  EXPECT_GE(ElapsedMs(start.QuadPart, end.QuadPart), kReArmPauseMs);
+  EXPECT_GE(ElapsedMs(start.QuadPart, end.QuadPart), kPauseMs);
   // The pause comes before the status read, whatever the control register did.
   for (const RecordedRequest& r : device.requests) {
     if (r.Register() == 0x2C) {
-      EXPECT_GE(ElapsedMs(device.requests[0].time, r.time), kReArmPauseMs);
+      EXPECT_GE(ElapsedMs(device.requests[0].time, r.time), kPauseMs);
     }
   }
 }
@@ -158,7 +161,7 @@ TEST_F(ReceiverRegistersTest, WithoutPropertySetNothingIsRequestedButThePauseRem
   EXPECT_FALSE(window.ReArmReceiver());
   QueryPerformanceCounter(&end);
   EXPECT_TRUE(device.requests.empty());
-  EXPECT_GE(ElapsedMs(start.QuadPart, end.QuadPart), kReArmPauseMs);
+  EXPECT_GE(ElapsedMs(start.QuadPart, end.QuadPart), kPauseMs);
 
   DWORD value = 0x5A5A;
   EXPECT_FALSE(window.ReadRegister(0xE0, 1, &value));

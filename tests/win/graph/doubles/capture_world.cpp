@@ -79,6 +79,15 @@ void AddPins(const TestFilter& filter, std::vector<const RefCounted*>& doubles) 
   return NoneReferenced(doubles);
 }
 
+::testing::AssertionResult CaptureWorld::AllReleasedWithin(DWORD timeoutMs) const {
+  const ULONGLONG end = GetTickCount64() + timeoutMs;
+  for (;;) {
+    ::testing::AssertionResult released = AllReleased();
+    if (released || GetTickCount64() >= end) return released;
+    Sleep(10);
+  }
+}
+
 ::testing::AssertionResult CaptureWorld::AllReleased() const {
   std::vector<const RefCounted*> doubles = {&receiver, &moniker, &devices, &deviceEnum};
   AddPins(receiver, doubles);

@@ -45,6 +45,8 @@ class CaptureWorld {
   ::testing::AssertionResult TransientsReleased() const;
   // Every double but the class objects (which COM holds while registered) has no reference left.
   ::testing::AssertionResult AllReleased() const;
+  // AllReleased, waited for at most timeoutMs: for references released on threads of their own.
+  ::testing::AssertionResult AllReleasedWithin(DWORD timeoutMs) const;
   // The same for one double.
   static ::testing::AssertionResult Released(const RefCounted& object);
 

@@ -12,9 +12,30 @@ std::vector<std::string>& LogEvents() {
 HANDLE g_echo = nullptr;
 bool g_everyRelease = false;
 
+// The library releases what it abandons at an unload on threads of their own, so the log and the
+// counts take one lock; it is re-entered by a release that logs or frees another double.
+class DoubleLock {
+ public:
+  DoubleLock() { EnterCriticalSection(Section()); }
+  ~DoubleLock() { LeaveCriticalSection(Section()); }
+  DoubleLock(const DoubleLock&) = delete;
+  DoubleLock& operator=(const DoubleLock&) = delete;
+
+ private:
+  static CRITICAL_SECTION* Section() {
+    static CRITICAL_SECTION* const section = [] {
+      static CRITICAL_SECTION storage;
+      InitializeCriticalSection(&storage);
+      return &storage;
+    }();
+    return section;
+  }
+};
+
 }  // namespace
 
 void DoubleLog::Record(const std::string& event) {
+  const DoubleLock hold;
   LogEvents().push_back(event);
   if (g_echo != nullptr) {
     const std::string line = event + "\n";
@@ -25,7 +46,10 @@ void DoubleLog::Record(const std::string& event) {
 
 const std::vector<std::string>& DoubleLog::Events() { return LogEvents(); }
 
-void DoubleLog::Clear() { LogEvents().clear(); }
+void DoubleLog::Clear() {
+  const DoubleLock hold;
+  LogEvents().clear();
+}
 
 void DoubleLog::EchoTo(HANDLE output) { g_echo = output; }
 
@@ -34,6 +58,7 @@ void DoubleLog::LogEveryRelease(bool on) { g_everyRelease = on; }
 bool DoubleLog::LoggingEveryRelease() { return g_everyRelease; }
 
 int DoubleLog::Find(const std::string& event, int from) {
+  const DoubleLock hold;
   const auto& events = LogEvents();
   for (size_t i = from < 0 ? 0 : static_cast<size_t>(from); i < events.size(); ++i) {
     if (events[i] == event) return static_cast<int>(i);
@@ -56,9 +81,18 @@ int DoubleLog::Find(const std::string& event, int from) {
   return ::testing::AssertionSuccess();
 }
 
-ULONG RefCounted::AddReference() { return static_cast<ULONG>(++references_); }
+ULONG RefCounted::AddReference() {
+  const DoubleLock hold;
+  return static_cast<ULONG>(++references_);
+}
+
+LONG RefCounted::References() const {
+  const DoubleLock hold;
+  return references_;
+}
 
 ULONG RefCounted::ReleaseReference() {
+  const DoubleLock hold;
   if (references_ <= 0) {
     ADD_FAILURE() << name_ << " released more often than referenced";
     return 0;

@@ -12,7 +12,7 @@
 #include <vector>
 
 // Process-wide log of the calls whose order tests check, e.g. "graph: AddFilter RemoteContrlFilter"
-// or "receiver: freed". Single-threaded, like the code under test.
+// or "receiver: freed". Thread-safe: an unload releases what it abandons on threads of their own.
 class DoubleLog {
  public:
   static void Record(const std::string& event);
@@ -38,7 +38,7 @@ class RefCounted {
   RefCounted& operator=(const RefCounted&) = delete;
 
   const std::string& Name() const { return name_; }
-  LONG References() const { return references_; }
+  LONG References() const;
 
  protected:
   ULONG AddReference();
