@@ -361,6 +361,7 @@ case $scenario in
     install install-x64 x64
     for arch in x86 x64; do
       check_files both "$arch"
+      check_shortcuts "install-$arch" "$arch"
       check_filter both "$arch" created
       with_simulator "$arch" check_rcmon both "$arch"
     done
@@ -427,4 +428,8 @@ case $scenario in
 esac
 
 echo "$scenario: $failures failed"
-[ $failures -eq 0 ]
+# A prefix is over 1 GiB; it stays for a look only when something failed.
+stop_wine
+[ $failures -eq 0 ] || exit 1
+rm -rf "$prefix"
+prefix=
