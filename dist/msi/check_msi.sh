@@ -39,6 +39,7 @@ wine_arch=
 
 # --- the prefix -------------------------------------------------------------------------------
 
+# w PROGRAM [ARGS...]: runs it in the prefix with winemenubuilder disabled, ended after 120 s.
 w() { timeout 120 env QUORLIN_WINE_ARCH="$wine_arch" bash -c '. "$1/scripts/common"; shift; wine_without_menus "$@"' \
   _ "$root" "$prefix" "$@"; }
 stop_wine() { in_wine_prefix "$prefix" end_wineserver >/dev/null 2>&1; }
