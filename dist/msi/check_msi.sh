@@ -76,13 +76,14 @@ snapshot() {
 
 # Lines of a snapshot difference ("+ LINE" or "- LINE") by whose they are. Windows Installer's own
 # bookkeeping: its package cache and its product, feature, component and upgrade registration.
-# Wine's own: the display driver's start time, and the device classes that each start rewrites.
+# Wine's own: the display driver's start time, and the device classes that each start rewrites
+# (Wine 8 under CurrentControlSet, Wine 10 under ControlSet001).
 # rckeys' own: the per-user keymap copy and the Run entry, which it writes itself.
 is_installer_bookkeeping() {
   grep -E '^[-+] (C: [a-z]+ windows/Installer( |/|$)|system\.reg \[Software\\\\(Wow6432Node\\\\)?(Classes\\\\Installer|Microsoft\\\\Windows\\\\CurrentVersion\\\\(Installer|Uninstall\\\\\{[0-9A-F-]+\}))[]\\])'
 }
 is_wine_own() {
-  grep -E '^[-+] system\.reg \[(System\\\\CurrentControlSet\\\\Control\\\\Class\\\\\{4D36E96[8E]-E325-11CE-BFC1-08002BE10318\}[]\\]|Software\\\\Microsoft\\\\Windows NT\\\\CurrentVersion\\\\NetworkCards\])'
+  grep -E '^[-+] system\.reg \[(System\\\\(CurrentControlSet|ControlSet[0-9]+)\\\\Control\\\\Class\\\\\{4D36E96[8E]-E325-11CE-BFC1-08002BE10318\}[]\\]|Software\\\\Microsoft\\\\Windows NT\\\\CurrentVersion\\\\NetworkCards\])'
 }
 # The simulator's own: the receiver device category's instance key, which its unregistration
 # leaves behind empty (the simulator is registered from the build tree, a test-only step).
@@ -242,9 +243,10 @@ with_simulator() {
   shift
   regsvr32=$(regsvr32_of "$arch")
   simulator=$(windows_path "${tree[$arch]}/bin/QuorlinRcSim.dll")
-  w "$regsvr32" /s "$simulator" || { fail "regsvr32 of the $arch simulator"; return 1; }
+  # Wine 10's regsvr32 reports on stdout even with /s.
+  w "$regsvr32" /s "$simulator" >/dev/null || { fail "regsvr32 of the $arch simulator"; return 1; }
   "$@"; status=$?
-  w "$regsvr32" /s /u "$simulator" || fail "regsvr32 /u of the $arch simulator"
+  w "$regsvr32" /s /u "$simulator" >/dev/null || fail "regsvr32 /u of the $arch simulator"
   return $status
 }
 
@@ -289,11 +291,13 @@ check_registration() {
   mkdir -p "$dir"
   cp "$(extracted_dir "$arch")/QuorlinDump.dll" "$dir/"
   snapshot "$work/$name-unregistered.snapshot"
-  w "$(regsvr32_of "$arch")" /s "$(install_dir "$arch")\\QuorlinDump.dll" || fail "$name: regsvr32 of the installed filter"
+  w "$(regsvr32_of "$arch")" /s "$(install_dir "$arch")\\QuorlinDump.dll" >/dev/null ||
+    fail "$name: regsvr32 of the installed filter"
   snapshot "$work/$name-registered.snapshot"
   difference "$work/$name-unregistered.snapshot" "$work/$name-registered.snapshot" >"$work/$name-regsvr32.diff"
   registry_lines "$work/$name-regsvr32.diff" >"$work/$name-regsvr32.reg"
-  w "$(regsvr32_of "$arch")" /s /u "$(install_dir "$arch")\\QuorlinDump.dll" || fail "$name: regsvr32 /u of the filter"
+  w "$(regsvr32_of "$arch")" /s /u "$(install_dir "$arch")\\QuorlinDump.dll" >/dev/null ||
+    fail "$name: regsvr32 /u of the filter"
   rm -rf "$dir"
   local key="system.reg [$(classes_key "$arch")\\\\CLSID\\\\$dump_clsid]"
   if [ -s "$work/$name-package.reg" ] && cmp -s "$work/$name-package.reg" "$work/$name-regsvr32.reg" &&
