@@ -29,13 +29,16 @@ $(addprefix test-,$(PRESETS)): test-%: build-%
 	ctest --preset $* -j $(JOBS)
 
 # The host developer's kit: both Windows builds in one zip, $(DIST)/QuorlinPCIRC-<version>-sdk.zip,
-# with import libraries for MSVC and mingw-w64 and a CMake package.
+# with import libraries for MSVC and mingw-w64 and a CMake package. And the users' Windows
+# Installer packages, $(DIST)/QuorlinPCIRC-<package version>-x86.msi and -x64.msi.
 dist: build-windows-x86 build-windows-x64
 	cmake -S dist/package -B $(DIST) >/dev/null
-	cmake --build $(DIST) --target package
+	cmake --build $(DIST) --target package msi
+	@cmake --build $(DIST) --target listing 2>&1 | grep ' KiB  '
 
 # The kit unpacked and used as a host developer would, for each architecture: MSVC-ABI hosts are
-# built with clang and lld-link.
+# built with clang and lld-link. The Windows Installer packages installed, upgraded and removed
+# with Wine's msiexec.
 test-dist: dist
 	ctest --test-dir $(DIST) -j $(JOBS) --output-on-failure
 

@@ -30,7 +30,7 @@ sdk=${top[0]}
 bin=$sdk/$arch
 
 # What the kit holds: the files both architectures share, and each architecture's binaries.
-common_files=(QuorlinPCIRC.def QuorlinPCIRCConfig.cmake QuorlinPCIRCConfigVersion.cmake README.md
+common_files=(LICENSE QuorlinPCIRC.def QuorlinPCIRCConfig.cmake QuorlinPCIRCConfigVersion.cmake README.md
   include/QuorlinPCIRC.h)
 arch_files=(QuorlinDump.dll QuorlinPCIRC.dll QuorlinPCIRC.lib QuorlinRcSim.dll libQuorlinPCIRC.dll.a
   rcmon.exe rckeys.exe rckeys.ini)

@@ -69,6 +69,12 @@ LRESULT CALLBACK AppWindow::WindowProc(HWND window, UINT message, WPARAM wParam,
     case kChildEndedMessage:
       handler.OnChildEnded();
       return 0;
+    case kRequestShow:
+      handler.OnShowRequest();
+      return 0;
+    case kRequestLendCard:
+      return handler.OnLendCard(static_cast<DWORD>(wParam)) ? 1 : 0;
+    case kRequestExit:
     case kStopMessage:
     case WM_CLOSE:
       PostQuitMessage(0);

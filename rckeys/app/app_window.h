@@ -23,6 +23,11 @@ class AppWindowHandler {
   virtual void OnTimer(UINT_PTR /*id*/) {}
   virtual void OnInputReady() {}
   virtual void OnChildEnded() {}
+  // A second start of rckeys asks this one to show itself.
+  virtual void OnShowRequest() {}
+  // Another rckeys process of the session asks for the card until it ends; true once this one
+  // has released it.
+  virtual bool OnLendCard(DWORD /*processId*/) { return true; }
   // The session ends: the process may be ended as soon as this returns.
   virtual void OnEndSession() {}
 

@@ -16,6 +16,7 @@
 #include "console_stop.h"
 #include "console_streams.h"
 #include "host_exit_status.h"
+#include "instance_requests.h"
 #include "key_dispatcher.h"
 #include "keymap_location.h"
 #include "keymap_source.h"
@@ -24,11 +25,17 @@
 #include "options.h"
 #include "remote_control_library.h"
 #include "resident.h"
+#include "session_instance.h"
 #include "simulator_handoff.h"
 #include "start_failure.h"
 #include "wide_text.h"
 
 namespace {
+
+// How long --exit waits for the running instance to end, and a dry run or the wizard for it to
+// release the card.
+constexpr DWORD kExitWaitMs = 10000;
+constexpr DWORD kLendWaitMs = 5000;
 
 std::vector<std::string> Arguments() {
   int count = 0;
@@ -40,10 +47,11 @@ std::vector<std::string> Arguments() {
 }
 
 // Where messages go: the console modes' streams, or a message box when rckeys has neither a
-// stream nor a console, as when it was started from the desktop.
+// stream nor a console, as when it was started from the desktop; with boxes false (--exit, run
+// by installers and scripts), nowhere then.
 class Messages {
  public:
-  explicit Messages(const ConsoleStreams& streams) : streams_(streams) {}
+  Messages(const ConsoleStreams& streams, bool boxes) : streams_(streams), boxes_(boxes) {}
   std::FILE* Out() const { return streams_.out; }
   std::FILE* Errors() const { return Has(streams_.err) ? streams_.err : nullptr; }
   void Show(std::FILE* stream, const std::string& text) const {
@@ -52,6 +60,7 @@ class Messages {
       std::fflush(stream);
       return;
     }
+    if (!boxes_) return;
     MessageBoxW(nullptr, WideFromUtf8(text).c_str(), L"rckeys",
                 MB_OK | (stream == streams_.err ? MB_ICONWARNING : MB_ICONINFORMATION));
   }
@@ -67,11 +76,19 @@ class Messages {
   }
 
   ConsoleStreams streams_;
+  bool boxes_;
 };
 
 std::optional<ULONGLONG> Deadline(const RckeysOptions& options) {
   if (!options.timeoutSeconds) return std::nullopt;
   return GetTickCount64() + *options.timeoutSeconds * 1000ull;
+}
+
+// --dry-run and --learn take the card from the session's instance while they run.
+bool BorrowCard(const Messages& messages) {
+  if (BorrowCardFromInstance(kLendWaitMs)) return true;
+  messages.Fail(kHostStartFailed, "the rckeys running in this session did not release the card");
+  return false;
 }
 
 int StartFailed(const Messages& messages, HRESULT result) {
@@ -95,6 +112,7 @@ int RunWizard(const RckeysOptions& options, const Messages& messages) {
   if (std::string error; !LoadLibrary(library, options, &error)) {
     return messages.Fail(kHostStartFailed, error);
   }
+  if (!BorrowCard(messages)) return kHostStartFailed;
   HRESULT started = library.Init(window.Handle());
   if (FAILED(started)) return StartFailed(messages, started);
   wizard.Begin(window.Handle());
@@ -105,6 +123,23 @@ int RunWizard(const RckeysOptions& options, const Messages& messages) {
 
 int RunResident(const RckeysOptions& options, const std::string& keymapPath, const Messages& messages) {
   const bool console = options.mode != RckeysMode::kTray;
+  // The instance that sends keys is the session's one; a dry run sends none.
+  std::optional<InstanceClaim> claim;
+  if (options.mode != RckeysMode::kDryRun) {
+    claim.emplace();
+    if (!claim->Held() && claim->Error().empty()) {
+      std::optional<RunningInstance> running = FindRunningInstance();
+      if (running) AskInstanceToShow(*running);
+      if (console) {
+        messages.Fail(kRckeysAlreadyRunning,
+                      "rckeys already runs in this session" +
+                          (running ? " (process " + std::to_string(running->processId) + ")" : std::string()) +
+                          "; rckeys --exit ends it");
+      }
+      return kRckeysAlreadyRunning;
+    }
+    if (!claim->Held()) messages.Fail(kHostStartFailed, claim->Error());
+  }
   KeymapSource keymap(keymapPath);
   keymap.Refresh();
   if (console && keymap.Usable() == nullptr) {
@@ -124,6 +159,8 @@ int RunResident(const RckeysOptions& options, const std::string& keymapPath, con
   }
   std::optional<ConsoleStop> consoleStop;
   if (console) consoleStop.emplace(window.Handle(), &AppWindow::RequestStop);
+  if (claim) claim->Publish(window.Handle());
+  if (options.mode == RckeysMode::kDryRun && !BorrowCard(messages)) return kHostStartFailed;
   std::optional<ULONGLONG> deadline = Deadline(options);
   HRESULT started = S_OK;
   if (!resident.Start(window.Handle(), &started)) {
@@ -136,7 +173,20 @@ int RunResident(const RckeysOptions& options, const std::string& keymapPath, con
   return kHostDone;
 }
 
+int ExitInstance(const Messages& messages) {
+  switch (AskInstanceToExit(kExitWaitMs)) {
+    case ExitRequest::kNoneRunning:
+    case ExitRequest::kExited:
+      return kHostDone;
+    case ExitRequest::kStillRunning:
+      break;
+  }
+  return messages.Fail(kRckeysStillRunning, "the rckeys running in this session did not exit within " +
+                                                std::to_string(kExitWaitMs / 1000) + " seconds");
+}
+
 int Run(const RckeysOptions& options, const Messages& messages) {
+  if (options.mode == RckeysMode::kExit) return ExitInstance(messages);
   if (!options.script.empty()) {
     std::string error;
     if (!HandScriptToSimulator(AnsiFromUtf8(options.script), &error)) {
@@ -163,13 +213,14 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   RckeysOptionsResult parsed = ParseRckeysOptions(Arguments());
   // The console modes open a console if they were started from none; help and usage errors use
   // one only if there is one, and a message box otherwise.
-  const bool consoleMode = parsed.ok && parsed.options.mode != RckeysMode::kTray;
+  const bool exitMode = parsed.ok && parsed.options.mode == RckeysMode::kExit;
+  const bool consoleMode = parsed.ok && parsed.options.mode != RckeysMode::kTray && !exitMode;
   ConsoleStreams streams;
-  if (consoleMode || !parsed.ok || parsed.options.help) streams = UseConsole(consoleMode);
+  if (consoleMode || exitMode || !parsed.ok || parsed.options.help) streams = UseConsole(consoleMode);
   // Lines end in "\n" alone in the streams that were given, for the scripts that read them.
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
-  Messages messages(streams);
+  Messages messages(streams, !exitMode);
   if (!parsed.ok) {
     messages.Show(streams.err, "rckeys: " + parsed.error + "\n" + kRckeysSynopsis);
     return kHostUsageError;

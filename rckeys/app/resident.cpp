@@ -13,7 +13,7 @@ namespace {
 constexpr UINT_PTR kKeymapTimer = 1;
 constexpr UINT kKeymapPollMs = 1000;
 
-void CALLBACK WizardEnded(void* window, BOOLEAN /*timedOut*/) {
+void CALLBACK BorrowerEnded(void* window, BOOLEAN /*timedOut*/) {
   AppWindow::PostChildEnded(static_cast<HWND>(window));
 }
 
@@ -42,7 +42,7 @@ bool Resident::Start(HWND window, HRESULT* result) {
 
 void Resident::Stop() {
   if (window_ != nullptr) KillTimer(window_, kKeymapTimer);
-  EndWizardWait();
+  EndLoans(true);
   if (running_) library_.UnInit();
   running_ = false;
   if (icon_) icon_->Remove();
@@ -97,9 +97,11 @@ void Resident::OnTimer(UINT_PTR id) {
 }
 
 void Resident::OnChildEnded() {
-  EndWizardWait();
-  if (keymap_.Refresh()) ApplyKeymap();
-  if (!paused_) Resume();
+  EndLoans(false);
+  if (borrowers_.empty()) {
+    if (keymap_.Refresh()) ApplyKeymap();
+    if (!paused_) Resume();
+  }
   UpdateTip();
 }
 
@@ -108,11 +110,23 @@ void Resident::OnEndSession() {
   AppWindow::RequestStop(window_);
 }
 
+void Resident::OnShowRequest() {
+  // The balloon points at the icon; a menu opened unasked would hold this thread in its loop.
+  if (icon_) icon_->Notify(L"rckeys is already running", L"Its menu is on this icon.", false);
+}
+
+bool Resident::OnLendCard(DWORD processId) {
+  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
+  if (process == nullptr) return false;
+  Lend(process);
+  return true;
+}
+
 void Resident::ApplyKeymap() {
   dispatcher_.UseKeymap(keymap_.Usable());
   for (const std::string& problem : keymap_.Problems()) Report("rckeys: " + problem);
   if (icon_ && !keymap_.Problems().empty()) {
-    icon_->Notify(L"rckeys: no keys are sent", WideFromUtf8(keymap_.Problems().front()));
+    icon_->Notify(L"rckeys: no keys are sent", WideFromUtf8(keymap_.Problems().front()), true);
   }
   UpdateTip();
 }
@@ -124,7 +138,7 @@ void Resident::Pause() {
 }
 
 bool Resident::Resume() {
-  if (running_ || wizard_ != nullptr) return running_;
+  if (running_ || !borrowers_.empty()) return running_;
   HRESULT result = library_.Init(window_);
   running_ = SUCCEEDED(result);
   if (!running_) {
@@ -157,19 +171,32 @@ void Resident::StartWizard() {
   }
   CloseHandle(process.hThread);
   wizard_ = process.hProcess;
-  if (!RegisterWaitForSingleObject(&wizardWait_, wizard_, &WizardEnded, window_, INFINITE,
+  Lend(process.hProcess);
+}
+
+void Resident::Lend(HANDLE process) {
+  Pause();
+  Borrower borrower{process, nullptr};
+  if (!RegisterWaitForSingleObject(&borrower.wait, process, &BorrowerEnded, window_, INFINITE,
                                    WT_EXECUTEONLYONCE)) {
-    wizardWait_ = nullptr;
+    borrower.wait = nullptr;
   }
+  borrowers_.push_back(borrower);
   UpdateTip();
 }
 
-void Resident::EndWizardWait() {
-  // Waits for a callback that runs now, so that none comes after.
-  if (wizardWait_ != nullptr) UnregisterWaitEx(wizardWait_, INVALID_HANDLE_VALUE);
-  wizardWait_ = nullptr;
-  if (wizard_ != nullptr) CloseHandle(wizard_);
-  wizard_ = nullptr;
+void Resident::EndLoans(bool all) {
+  for (auto it = borrowers_.begin(); it != borrowers_.end();) {
+    if (!all && WaitForSingleObject(it->process, 0) != WAIT_OBJECT_0) {
+      ++it;
+      continue;
+    }
+    // Waits for a callback that runs now, so that none comes after.
+    if (it->wait != nullptr) UnregisterWaitEx(it->wait, INVALID_HANDLE_VALUE);
+    if (it->process == wizard_) wizard_ = nullptr;
+    CloseHandle(it->process);
+    it = borrowers_.erase(it);
+  }
 }
 
 void Resident::OpenKeymap() {
@@ -204,6 +231,7 @@ void Resident::Report(const std::string& problem) {
 void Resident::UpdateTip() {
   if (!icon_) return;
   std::wstring state = wizard_ != nullptr            ? L"learning"
+                       : !borrowers_.empty()         ? L"lent to another rckeys"
                        : keymap_.Usable() == nullptr ? L"the keymap has problems"
                        : paused_ || !running_         ? L"paused"
                                                       : L"on";

@@ -3,8 +3,11 @@
 // its file changes, and the menu's commands (pause and resume, the wizard, the keymap file, the
 // Run entry).
 //
+// Another rckeys process of the session (the wizard, a dry run) may borrow the card: remote
+// control stops until every borrower has ended.
+//
 // Ownership: borrows everything it is given, which must outlive it; owns the icon and the
-// wizard's process handle. Thread affinity: the window's thread, which pumps its messages.
+// borrowers' process handles and waits. Thread affinity: the window's thread, which pumps its messages.
 #ifndef QUORLIN_RCKEYS_APP_RESIDENT_H
 #define QUORLIN_RCKEYS_APP_RESIDENT_H
 
@@ -14,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app_window.h"
 #include "key_dispatcher.h"
@@ -45,13 +49,18 @@ class Resident : public AppWindowHandler {
   void OnTimer(UINT_PTR id) override;
   void OnChildEnded() override;
   void OnEndSession() override;
+  void OnShowRequest() override;
+  bool OnLendCard(DWORD processId) override;
 
  private:
   void ApplyKeymap();
   void Pause();
   bool Resume();
   void StartWizard();
-  void EndWizardWait();
+  // Remote control stays stopped until process, whose handle this takes, has ended.
+  void Lend(HANDLE process);
+  // Forgets the borrowers that ended; every one with all.
+  void EndLoans(bool all);
   void OpenKeymap();
   void ToggleRunEntry();
   void Report(const std::string& problem);
@@ -67,8 +76,12 @@ class Resident : public AppWindowHandler {
   bool running_ = false;  // remote control started
   bool paused_ = false;   // by the user
   uint32_t received_ = 0;
-  HANDLE wizard_ = nullptr;      // the wizard's process, while it runs
-  HANDLE wizardWait_ = nullptr;  // the thread pool's wait for it
+  struct Borrower {
+    HANDLE process = nullptr;
+    HANDLE wait = nullptr;  // the thread pool's wait for its end
+  };
+  std::vector<Borrower> borrowers_;
+  HANDLE wizard_ = nullptr;  // the wizard's process, one of the borrowers, while it runs
 };
 
 #endif

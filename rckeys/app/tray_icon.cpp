@@ -50,12 +50,12 @@ void TrayIcon::SetTip(const std::wstring& tip) {
   Shell_NotifyIconW(NIM_MODIFY, &data);
 }
 
-void TrayIcon::Notify(const std::wstring& title, const std::wstring& text) {
+void TrayIcon::Notify(const std::wstring& title, const std::wstring& text, bool warning) {
   if (!shown_) return;
   NOTIFYICONDATAW data = Data(NIF_INFO);
   CopyBounded(data.szInfoTitle, sizeof(data.szInfoTitle) / sizeof(data.szInfoTitle[0]), title);
   CopyBounded(data.szInfo, sizeof(data.szInfo) / sizeof(data.szInfo[0]), text);
-  data.dwInfoFlags = NIIF_WARNING;
+  data.dwInfoFlags = warning ? NIIF_WARNING : NIIF_INFO;
   Shell_NotifyIconW(NIM_MODIFY, &data);
 }
 

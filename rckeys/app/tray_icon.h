@@ -23,7 +23,8 @@ class TrayIcon {
   bool Show();
   bool Shown() const { return shown_; }
   void SetTip(const std::wstring& tip);
-  void Notify(const std::wstring& title, const std::wstring& text);
+  // A balloon; a warning's icon, or an information's.
+  void Notify(const std::wstring& title, const std::wstring& text, bool warning);
   void Remove();
 
  private:

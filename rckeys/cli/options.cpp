@@ -4,14 +4,17 @@
 
 #define RCKEYS_SYNOPSIS                                                                       \
   "usage: rckeys [--keymap FILE] [--foreground | --dry-run | --learn FILE] [--script FILE]\n" \
-  "              [--count N] [--timeout SECONDS] [--dll PATH]\n"
+  "              [--count N] [--timeout SECONDS] [--dll PATH]\n"                         \
+  "       rckeys --exit\n"
 
 const char kRckeysSynopsis[] = RCKEYS_SYNOPSIS;
 const char kRckeysUsage[] =
     RCKEYS_SYNOPSIS
     "Turns the card's remote-control keys into the system's own key presses and media keys,\n"
     "through a keymap, for whichever program is in the foreground. Without a mode it runs in\n"
-    "the notification area, with no console.\n"
+    "the notification area, with no console. One rckeys sends keys in a user's session; a second\n"
+    "start asks it to show itself. --dry-run and --learn may run beside it, which then lets go\n"
+    "of the card until they end.\n"
     "  --keymap FILE      the keymap (INI); by default rckeys.ini in the user's application data\n"
     "  --foreground       run in this console: send each key and print it\n"
     "  --dry-run          print \"key 0xNN -> ACTION (program)\" for each key; send nothing\n"
@@ -20,10 +23,13 @@ const char kRckeysUsage[] =
     "  --count N          stop after N keys\n"
     "  --timeout SECONDS  stop after this many seconds\n"
     "  --dll PATH         load this library instead of QuorlinPCIRC.dll beside rckeys.exe\n"
+    "  --exit             ask the rckeys running in this session to exit, and wait until it has\n"
     "  --help             print this and exit\n"
     "Exit status: 0 when stopped, after N keys or after the wizard wrote its file; 1 when it\n"
     "stopped before N keys or before the wizard was done; 2 for a usage, script or keymap error;\n"
-    "3 when remote control could not be started.\n";
+    "3 when remote control could not be started; 4 when another rckeys already runs in this\n"
+    "session (it was asked to show itself); 5 when, for --exit, it did not exit within 10 seconds.\n"
+    "--exit gives 0 also when none was running.\n";
 
 namespace {
 
@@ -38,7 +44,8 @@ struct ModeFlag {
   RckeysMode mode;
 };
 constexpr ModeFlag kModeFlags[] = {{"--foreground", RckeysMode::kForeground},
-                                   {"--dry-run", RckeysMode::kDryRun}};
+                                   {"--dry-run", RckeysMode::kDryRun},
+                                   {"--exit", RckeysMode::kExit}};
 
 }  // namespace
 
@@ -106,6 +113,11 @@ RckeysOptionsResult ParseRckeysOptions(const std::vector<std::string>& arguments
     if (!number) {
       return Failure(name + " needs a whole number from 1 to 4294967295, not \"" + *value + "\"");
     }
+  }
+  if (options.mode == RckeysMode::kExit &&
+      (!options.keymap.empty() || !options.script.empty() || !options.dll.empty() || options.count ||
+       options.timeoutSeconds)) {
+    return Failure("--exit takes no other option");
   }
   result.ok = true;
   return result;

@@ -12,6 +12,15 @@ enum class RckeysMode {
   kForeground,  // --foreground: keys sent, each also printed, in a console
   kDryRun,      // --dry-run: each key printed with its action, nothing sent
   kLearn,       // --learn FILE: the wizard
+  kExit,        // --exit: the session's running instance exits
+};
+
+// rckeys' own exit statuses, beside those every host gives (host_exit_status.h: 0 to 3).
+enum RckeysExitStatus {
+  // Another rckeys already sends the keys in this session; it was asked to show itself.
+  kRckeysAlreadyRunning = 4,
+  // --exit: the running instance did not end within its time.
+  kRckeysStillRunning = 5,
 };
 
 struct RckeysOptions {

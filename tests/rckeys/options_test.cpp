@@ -42,7 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{"Foreground", {"--foreground", "--script=s.rcsim", "--timeout", "9"},
                     RckeysMode::kForeground, "", "s.rcsim", std::nullopt, 9u},
         OptionsCase{"LearnNamesTheKeymap", {"--learn", "mine.ini"}, RckeysMode::kLearn, "mine.ini", "",
-                    std::nullopt, std::nullopt}),
+                    std::nullopt, std::nullopt},
+        OptionsCase{"Exit", {"--exit"}, RckeysMode::kExit, "", "", std::nullopt, std::nullopt}),
     [](const testing::TestParamInfo<OptionsCase>& test) { return std::string(test.param.name); });
 
 struct RejectCase {
@@ -72,7 +73,9 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{"CountZero", {"--count", "0"}, "--count needs a whole number from 1 to 4294967295, not \"0\""},
         RejectCase{"ScriptTwice", {"--script", "a", "--script", "b"}, "--script given twice"},
         RejectCase{"Unknown", {"--verbose"}, "unknown option --verbose"},
-        RejectCase{"Stray", {"keys.ini"}, "unexpected argument \"keys.ini\""}),
+        RejectCase{"Stray", {"keys.ini"}, "unexpected argument \"keys.ini\""},
+        RejectCase{"ExitAndAMode", {"--exit", "--dry-run"}, "--dry-run and --exit cannot go together"},
+        RejectCase{"ExitWithAnOption", {"--exit", "--keymap", "a.ini"}, "--exit takes no other option"}),
     [](const testing::TestParamInfo<RejectCase>& test) { return std::string(test.param.name); });
 
 TEST(RckeysReplay, QuotesWhatItGivesAgain) {

@@ -2,7 +2,10 @@
 // injected into the foreground program, per-program sections, the dry run, the wizard, the
 // menu's commands, the keymap read again, and Ctrl+C. (Where nothing is registered:
 // rckeys_bare_test.cpp.)
+#include <windows.h>
+
 #include <gtest/gtest.h>
+#include <tlhelp32.h>
 
 #include <fstream>
 #include <memory>
@@ -296,6 +299,122 @@ INSTANTIATE_TEST_SUITE_P(Ways, RckeysStops,
                                          StopCase{"SessionEnds", WM_ENDSESSION, TRUE},
                                          StopCase{"WindowClosed", WM_CLOSE, 0}),
                          [](const testing::TestParamInfo<StopCase>& test) { return std::string(test.param.name); });
+
+// --- One instance per session ----------------------------------------------------------------
+
+// Suspends or resumes every thread of a process, as a hung program stands still.
+void SetThreadsRunning(DWORD processId, bool running) {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  ASSERT_NE(snapshot, INVALID_HANDLE_VALUE);
+  THREADENTRY32 entry = {};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+    if (entry.th32OwnerProcessID != processId) continue;
+    HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, entry.th32ThreadID);
+    if (thread == nullptr) continue;
+    if (running) {
+      ResumeThread(thread);
+    } else {
+      SuspendThread(thread);
+    }
+    CloseHandle(thread);
+  }
+  CloseHandle(snapshot);
+}
+
+std::string Repeated(uint8_t key, int times, unsigned gapMs) {
+  std::string script;
+  for (int i = 0; i < times; ++i) script += Key(key) + WaitLine(gapMs);
+  return script;
+}
+
+struct SecondStartCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  const char* err;  // what it says; its process id follows "process "
+};
+
+class RckeysSecondStart : public RckeysMenu, public testing::WithParamInterface<SecondStartCase> {};
+
+TEST_P(RckeysSecondStart, ShowsTheFirstAndExitsWithItsStatus) {
+  Start(Repeated(0x20, 80, 500));
+  ASSERT_TRUE(PumpUntil([&] { return window_.KeyUps() >= 1; }, kKeyWaitMs));
+  std::vector<std::string> arguments = GetParam().arguments;
+  arguments.insert(arguments.end(), {"--keymap", keymap_.Path(), "--timeout", "20"});
+  ChildResult second = RunningChild(kRckeys, arguments).Finish(kQuickRunLimitMs);
+  ASSERT_FALSE(second.timedOut) << "the second start runs on";
+  EXPECT_EQ(second.exitCode, static_cast<DWORD>(kRckeysAlreadyRunning));
+  EXPECT_EQ(second.out, "");
+  std::string err = GetParam().err;
+  if (!err.empty()) err += " (process " + std::to_string(rckeys_->Id()) + "); rckeys --exit ends it\n";
+  EXPECT_EQ(second.err, err);
+  EXPECT_FALSE(rckeys_->HasExited()) << "the first went";
+  window_.Clear();
+  ASSERT_TRUE(PumpUntil([&] { return window_.KeyUps() >= 1; }, kKeyWaitMs)) << "the first sends no more keys";
+  Command(kCommandExit);
+  ChildResult first = rckeys_->Finish(kRunLimitMs);
+  EXPECT_EQ(first.exitCode, static_cast<DWORD>(kHostDone)) << first.err;
+  EXPECT_EQ(first.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, RckeysSecondStart,
+    testing::Values(SecondStartCase{"InTheNotificationArea", {}, ""},
+                    SecondStartCase{"InAConsole", {"--foreground"}, "rckeys: rckeys already runs in this session"}),
+    [](const testing::TestParamInfo<SecondStartCase>& test) { return std::string(test.param.name); });
+
+TEST_F(RckeysMenu, ExitEndsTheRunningInstanceAndIsQuietWithoutOne) {
+  Start(WaitLine(60000));
+  ChildResult exit = RunningChild(kRckeys, {"--exit"}).Finish(kQuickRunLimitMs);
+  ASSERT_FALSE(exit.timedOut);
+  EXPECT_EQ(exit.exitCode, static_cast<DWORD>(kHostDone));
+  EXPECT_EQ(exit.out + exit.err, "");
+  EXPECT_TRUE(rckeys_->HasExited()) << "--exit returned before the instance ended";
+  ChildResult first = rckeys_->Finish(kRunLimitMs);
+  EXPECT_EQ(first.exitCode, static_cast<DWORD>(kHostDone)) << first.err;
+
+  ChildResult none = RunningChild(kRckeys, {"--exit"}).Finish(kQuickRunLimitMs);
+  EXPECT_EQ(none.exitCode, static_cast<DWORD>(kHostDone));
+  EXPECT_EQ(none.out + none.err, "");
+  EXPECT_LT(none.milliseconds, 5000u);
+}
+
+TEST_F(RckeysMenu, ExitGivesItsOwnStatusWhenTheInstanceDoesNotEndInTime) {
+  Start(WaitLine(60000));
+  SetThreadsRunning(rckeys_->Id(), false);
+  ChildResult exit = RunningChild(kRckeys, {"--exit"}).Finish(kRunLimitMs);
+  SetThreadsRunning(rckeys_->Id(), true);
+  ASSERT_FALSE(exit.timedOut);
+  EXPECT_EQ(exit.exitCode, static_cast<DWORD>(kRckeysStillRunning));
+  EXPECT_EQ(exit.err, "rckeys: the rckeys running in this session did not exit within 10 seconds\n");
+  EXPECT_GE(exit.milliseconds, 10000u);
+  // The request waited in its queue.
+  ChildResult first = rckeys_->Finish(kRunLimitMs);
+  EXPECT_FALSE(first.timedOut);
+  EXPECT_EQ(first.exitCode, static_cast<DWORD>(kHostDone)) << first.err;
+}
+
+// While a dry run holds the card, the instance sends nothing; it takes the card back after.
+TEST_F(RckeysMenu, ADryRunBesideItTakesTheCardUntilItEnds) {
+  Start(Repeated(0x20, 80, 300));
+  ASSERT_TRUE(PumpUntil([&] { return window_.KeyUps() >= 1; }, kKeyWaitMs));
+  TempFile dryScript(Keys({0x21, 0x21, 0x21, 0x21}, 1000), ".rcsim");
+  RunningChild dryRun(kRckeys, {"--dry-run", "--keymap", keymap_.Path(), "--script", dryScript.Path(), "--count",
+                                "4", "--timeout", "30"});
+  ASSERT_TRUE(PumpUntil([&] { return !dryRun.Out().empty(); }, kKeyWaitMs)) << "the dry run got no key";
+  PumpFor(300);  // a press on its way when the card went
+  window_.Clear();
+  ChildResult run = dryRun.Finish(kRunLimitMs);
+  EXPECT_EQ(run.exitCode, static_cast<DWORD>(kHostDone)) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(SplitLines(run.out).size(), 4u) << run.out;
+  EXPECT_EQ(window_.Messages(), Lines{}) << "the instance sent keys while the dry run had the card";
+  EXPECT_TRUE(PumpUntil([&] { return window_.KeyUps() >= 1; }, kKeyWaitMs)) << "the instance did not take it back";
+  Command(kCommandExit);
+  ChildResult first = rckeys_->Finish(kRunLimitMs);
+  EXPECT_EQ(first.exitCode, static_cast<DWORD>(kHostDone)) << first.err;
+  EXPECT_EQ(first.err, "");
+}
 
 // --- The wizard -------------------------------------------------------------------------------
 
