@@ -1,9 +1,15 @@
 #include "rcsim_script.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <optional>
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "unique_any.h"
+#else
+#include <cstdio>
+#endif
 
 #include "pulse_encoder.h"
 
@@ -245,6 +251,60 @@ class ScriptParser {
   std::string error_;
 };
 
+// The whole file as bytes; false when it cannot be opened or read to its end. On Windows the name
+// is in the ANSI code page, as the C runtime's argv and environment give it, and is opened by its
+// wide name, with the long-path prefix when it is too long for a plain one.
+#ifdef _WIN32
+bool ReadWholeFile(const std::string& path, std::string* text) {
+  if (path.empty() || path.size() > 0x7FFF) return false;
+  const int length = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, path.data(),
+                                         static_cast<int>(path.size()), nullptr, 0);
+  if (length <= 0) return false;
+  std::wstring name(static_cast<size_t>(length), L'\0');
+  MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, path.data(), static_cast<int>(path.size()),
+                      name.data(), length);
+  if (name.size() >= MAX_PATH - 12) {
+    const DWORD full = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+    if (full == 0) return false;
+    std::wstring absolute(full, L'\0');
+    const DWORD written = GetFullPathNameW(name.c_str(), full, absolute.data(), nullptr);
+    if (written == 0 || written >= full) return false;
+    absolute.resize(written);
+    if (absolute.compare(0, 4, L"\\\\?\\") == 0 || absolute.compare(0, 4, L"\\\\.\\") == 0) {
+      name = absolute;
+    } else if (absolute.compare(0, 2, L"\\\\") == 0) {
+      name = L"\\\\?\\UNC\\" + absolute.substr(2);
+    } else {
+      name = L"\\\\?\\" + absolute;
+    }
+  }
+  const win32::unique_hfile file(CreateFileW(name.c_str(), GENERIC_READ,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return false;
+  text->clear();
+  char chunk[4096];
+  for (;;) {
+    DWORD read = 0;
+    if (!ReadFile(file.get(), chunk, sizeof(chunk), &read, nullptr)) return false;
+    if (read == 0) return true;
+    text->append(chunk, read);
+  }
+}
+#else
+bool ReadWholeFile(const std::string& path, std::string* text) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  text->clear();
+  char chunk[4096];
+  size_t read = 0;
+  while ((read = std::fread(chunk, 1, sizeof(chunk), file)) > 0) text->append(chunk, read);
+  const bool complete = std::ferror(file) == 0;
+  std::fclose(file);
+  return complete;
+}
+#endif
+
 }  // namespace
 
 RcSimScript ParseRcSimScript(std::string_view text, std::string_view fileName) {
@@ -252,14 +312,8 @@ RcSimScript ParseRcSimScript(std::string_view text, std::string_view fileName) {
 }
 
 RcSimScript LoadRcSimScript(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file.is_open()) {
-    RcSimScript script;
-    script.error = path + ": the script cannot be read";
-    return script;
-  }
-  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  if (file.bad()) {
+  std::string text;
+  if (!ReadWholeFile(path, &text)) {
     RcSimScript script;
     script.error = path + ": the script cannot be read";
     return script;
