@@ -19,6 +19,12 @@
 // host thread takes the same message, sent from another thread as the dump filter sends it, pauses
 // 100 ms on the same terms (at least 100 ms by the performance counter) and posts WM_REMOTE_KEY.
 // Its figures are what Wine's messages and timers cost on this machine.
+//
+// Every goal holds for the library's figure less its control's from the same run, so that a loaded
+// machine, which slows both, fails none: the library's p99 less the control's, and the process's
+// processor time with the graph running less its time with the library stopped. The idle time is
+// taken while the host thread sleeps until a message comes (idle_pump.h), so that the pump costs
+// nothing of its own.
 #include <windows.h>
 
 #include <QuorlinPCIRC.h>
@@ -28,10 +34,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bench_rows.h"
+#include "command_line.h"
+#include "idle_pump.h"
 #include "key_host.h"
 #include "test_waits.h"
 #include "library_window.h"
@@ -66,11 +75,12 @@ struct Options {
   unsigned idleSeconds = 10;
 };
 
-bool ParseUnsigned(const char* text, unsigned* value) {
-  char* end = nullptr;
-  const unsigned long parsed = std::strtoul(text, &end, 10);
-  if (end == text || *end != '\0' || parsed == 0 || parsed > 100000) return false;
-  *value = static_cast<unsigned>(parsed);
+constexpr uint32_t kMaxCount = 100000;
+
+bool ParseCount(const char* text, unsigned* value) {
+  const std::optional<uint32_t> parsed = ParsePositiveDecimal(text);
+  if (!parsed || *parsed > kMaxCount) return false;
+  *value = *parsed;
   return true;
 }
 
@@ -86,11 +96,11 @@ bool ParseOptions(int argc, char** argv, Options* options) {
     } else if (ok && name == "--times") {
       options->times = value;
     } else if (ok && name == "--keys") {
-      ok = ParseUnsigned(value, &options->keys);
+      ok = ParseCount(value, &options->keys);
     } else if (ok && name == "--rounds") {
-      ok = ParseUnsigned(value, &options->rounds);
+      ok = ParseCount(value, &options->rounds);
     } else if (ok && name == "--idle-seconds") {
-      ok = ParseUnsigned(value, &options->idleSeconds);
+      ok = ParseCount(value, &options->idleSeconds);
     } else {
       ok = false;
     }
@@ -114,10 +124,12 @@ double Percentile(std::vector<double> values, double fraction) {
 }
 
 void AddPercentiles(BenchRows& rows, const std::string& section, const std::string& measure,
-                    const std::vector<double>& values, const std::string& p99Goal = "") {
+                    const std::vector<double>& values) {
   rows.Add(section, measure + " p50", Percentile(values, 0.50), "ms");
-  rows.Add(section, measure + " p99", Percentile(values, 0.99), "ms", p99Goal);
+  rows.Add(section, measure + " p99", Percentile(values, 0.99), "ms");
 }
+
+std::string Below(double goal) { return "< " + std::to_string(static_cast<int>(goal)); }
 
 double ElapsedMs(LONGLONG from, LONGLONG to) { return NotificationWatch::Milliseconds(to - from); }
 
@@ -295,13 +307,14 @@ bool MeasurePath(const Options& options, RemoteControlDll& library, KeyHost& hos
   if (!options.times.empty() && !WriteTimes(options.times, withLibrary, control)) return false;
   const std::string section = "notification path, Wine";
   rows.Add(section, "keys measured, each run", options.keys, "keys");
-  AddPercentiles(rows, section, "library: delivery to receipt less pause", withLibrary.total,
-                 "< " + std::to_string(static_cast<int>(kOverheadGoalMs)));
+  AddPercentiles(rows, section, "library: delivery to receipt less pause", withLibrary.total);
   AddPercentiles(rows, section, "  in window procedure less pause", withLibrary.inProcedure);
   AddPercentiles(rows, section, "  procedure's return to receipt", withLibrary.afterProcedure);
   AddPercentiles(rows, section, "control: delivery to receipt less pause", control.total);
   AddPercentiles(rows, section, "  in window procedure less pause", control.inProcedure);
   AddPercentiles(rows, section, "  procedure's return to receipt", control.afterProcedure);
+  rows.Add(section, "library's p99 less the control's", Percentile(withLibrary.total, 0.99) -
+           Percentile(control.total, 0.99), "ms", Below(kOverheadGoalMs));
   return true;
 }
 
@@ -334,10 +347,10 @@ bool MeasureStartStop(const Options& options, RemoteControlDll& library, KeyHost
   return true;
 }
 
-// Processor time of the whole process while the host thread pumps its messages.
-double IdleCpuMs(KeyHost& host, unsigned seconds) {
+// Processor time of the whole process while the host thread waits for messages and dispatches them.
+double IdleCpuMs(unsigned seconds) {
   const uint64_t before = ProcessCpuTime();
-  host.PumpFor(seconds * 1000);
+  PumpIdleFor(seconds * 1000);
   return static_cast<double>(ProcessCpuTime() - before) / 10000.0;
 }
 
@@ -345,17 +358,18 @@ bool MeasureIdle(const Options& options, RemoteControlDll& library, KeyHost& hos
                  BenchRows& rows) {
   const std::string section = "idle, Wine (CPU counted in 10 ms ticks)";
   const std::string span = " over " + std::to_string(options.idleSeconds) + " s";
-  rows.Add(section, "process CPU, library stopped" + span, IdleCpuMs(host, options.idleSeconds), "ms");
+  const double stopped = IdleCpuMs(options.idleSeconds);
   SimulatorScript script(kQuietScript);
   host.Clear();
   const HRESULT result = library.Init(host.Handle(), 0);
   if (!Started(result)) return Fail("InitRemoteControl failed", result);
   host.PumpFor(kSettleMs);
-  const double running = IdleCpuMs(host, options.idleSeconds);
+  const double running = IdleCpuMs(options.idleSeconds);
   library.UnInit();
   if (!host.Received().empty()) return Fail("a key came while idle");
-  rows.Add(section, "process CPU, graph running, no key" + span, running, "ms",
-           "< " + std::to_string(static_cast<int>(kIdleCpuGoalMs)));
+  rows.Add(section, "process CPU, library stopped" + span, stopped, "ms");
+  rows.Add(section, "process CPU, graph running, no key" + span, running, "ms");
+  rows.Add(section, "graph running less library stopped", running - stopped, "ms", Below(kIdleCpuGoalMs));
   return true;
 }
 
