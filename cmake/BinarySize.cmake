@@ -14,6 +14,14 @@ endif()
 if(QUORLIN_GCC_WINDOWS)
   add_compile_options(-ffunction-sections -fdata-sections)
   add_link_options(-Wl,--gc-sections)
+  # The TLS directory, which runs the thread runtime's callbacks, is kept however the C runtime
+  # refers to it: newer mingw-w64 runtimes refer to _tls_used only through a tentative definition,
+  # which --gc-sections does not follow. Symbols named undefined on the command line are kept.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    add_link_options(-Wl,-u,__tls_used)
+  else()
+    add_link_options(-Wl,-u,_tls_used)
+  endif()
   foreach(language C CXX)
     foreach(config RELEASE RELWITHDEBINFO MINSIZEREL)
       string(REGEX REPLACE "(^| )-O[0-9s]( |$)" " -Os " CMAKE_${language}_FLAGS_${config}
