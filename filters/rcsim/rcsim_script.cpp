@@ -6,6 +6,9 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include <cwchar>
+#include <iterator>
+
 #include "unique_any.h"
 #else
 #include <cstdio>
@@ -255,30 +258,38 @@ class ScriptParser {
 // is in the ANSI code page, as the C runtime's argv and environment give it, and is opened by its
 // wide name, with the long-path prefix when it is too long for a plain one.
 #ifdef _WIN32
+// Wide names live in vectors: std::wstring's members would link libstdc++'s whole wide-string
+// instantiation.
 bool ReadWholeFile(const std::string& path, std::string* text) {
   if (path.empty() || path.size() > 0x7FFF) return false;
-  const int length = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, path.data(),
-                                         static_cast<int>(path.size()), nullptr, 0);
+  const int count = static_cast<int>(path.size());
+  const int length = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, path.data(), count, nullptr, 0);
   if (length <= 0) return false;
-  std::wstring name(static_cast<size_t>(length), L'\0');
-  MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, path.data(), static_cast<int>(path.size()),
-                      name.data(), length);
-  if (name.size() >= MAX_PATH - 12) {
-    const DWORD full = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+  std::vector<wchar_t> name(static_cast<size_t>(length) + 1, L'\0');
+  MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, path.data(), count, name.data(), length);
+  if (length >= MAX_PATH - 12) {
+    const DWORD full = GetFullPathNameW(name.data(), 0, nullptr, nullptr);
     if (full == 0) return false;
-    std::wstring absolute(full, L'\0');
-    const DWORD written = GetFullPathNameW(name.c_str(), full, absolute.data(), nullptr);
+    constexpr wchar_t kUncPrefix[] = L"\\\\?\\UNC\\";
+    constexpr size_t kRoom = std::size(kUncPrefix) - 1;
+    std::vector<wchar_t> absolute(kRoom + full, L'\0');
+    wchar_t* const at = absolute.data() + kRoom;
+    const DWORD written = GetFullPathNameW(name.data(), full, at, nullptr);
     if (written == 0 || written >= full) return false;
-    absolute.resize(written);
-    if (absolute.compare(0, 4, L"\\\\?\\") == 0 || absolute.compare(0, 4, L"\\\\.\\") == 0) {
-      name = absolute;
-    } else if (absolute.compare(0, 2, L"\\\\") == 0) {
-      name = L"\\\\?\\UNC\\" + absolute.substr(2);
+    wchar_t* begin = at;
+    if (std::wcsncmp(at, L"\\\\?\\", 4) == 0 || std::wcsncmp(at, L"\\\\.\\", 4) == 0) {
+      // Already a device or long-path name.
+    } else if (std::wcsncmp(at, L"\\\\", 2) == 0) {
+      // \\server\share becomes \\?\UNC\server\share.
+      begin = at + 2 - kRoom;
+      std::wmemcpy(absolute.data() + 2, kUncPrefix, kRoom);
     } else {
-      name = L"\\\\?\\" + absolute;
+      begin = at - 4;
+      std::wmemcpy(absolute.data() + kRoom - 4, kUncPrefix, 4);
     }
+    name.assign(begin, at + written + 1);
   }
-  const win32::unique_hfile file(CreateFileW(name.c_str(), GENERIC_READ,
+  const win32::unique_hfile file(CreateFileW(name.data(), GENERIC_READ,
                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return false;
