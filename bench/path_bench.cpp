@@ -21,10 +21,10 @@
 // Its figures are what Wine's messages and timers cost on this machine.
 //
 // Every goal holds for the library's figure less its control's from the same run, so that a loaded
-// machine, which slows both, fails none: the library's p99 less the control's, and the process's
-// processor time with the graph running less its time with the library stopped. The idle time is
-// taken while the host thread sleeps until a message comes (idle_pump.h), so that the pump costs
-// nothing of its own.
+// machine, which slows both, fails none: the library's p99 less the control's, measured in turns of
+// a block of keys each, and the process's processor time with the graph running less its time with
+// the library stopped. The idle time is taken while the host thread sleeps until a message comes
+// (idle_pump.h), so that the pump costs nothing of its own.
 #include <windows.h>
 
 #include <QuorlinPCIRC.h>
@@ -63,6 +63,9 @@ constexpr unsigned kCodeSpacingMs = 150;
 constexpr unsigned kLeadInMs = 300;
 constexpr DWORD kStartMs = 5000;
 constexpr DWORD kSettleMs = 200;
+// The library's keys and the control's are measured in turns of this many blocks each, so that a
+// spell of load on the machine falls on both alike.
+constexpr unsigned kPathBlocks = 5;
 // Nothing is sent for an hour: the graph runs, and no key comes.
 const char kQuietScript[] = "wait 3600000\n";
 const char kControlClassName[] = "QuorlinBenchControl";
@@ -176,13 +179,13 @@ bool CollectPathTimes(const WindowTimer& timer, unsigned count, PathTimes* times
   return true;
 }
 
-bool LibraryPath(const Options& options, RemoteControlDll& library, KeyHost& host, UINT notifyMessage,
+bool LibraryPath(unsigned keys, RemoteControlDll& library, KeyHost& host, UINT notifyMessage,
                  PathTimes* times) {
   std::string text = WaitLine(kLeadInMs);
-  for (unsigned i = 0; i < options.keys; ++i) text += CodeLine(BenchCode(i)) + WaitLine(kCodeSpacingMs);
+  for (unsigned i = 0; i < keys; ++i) text += CodeLine(BenchCode(i)) + WaitLine(kCodeSpacingMs);
   SimulatorScript script(text);
   host.Clear();
-  WindowTimer timer(notifyMessage, options.keys + 16);
+  WindowTimer timer(notifyMessage, keys + 16);
   const HRESULT result = library.Init(host.Handle(), 0);
   if (!Started(result)) return Fail("InitRemoteControl failed", result);
   // The first buffer comes after the script's lead-in.
@@ -191,12 +194,12 @@ bool LibraryPath(const Options& options, RemoteControlDll& library, KeyHost& hos
     library.UnInit();
     return Fail("the library's window or the host's cannot be timed");
   }
-  host.PumpUntilKeys(options.keys, kStartMs + options.keys * (kCodeSpacingMs + 100));
+  host.PumpUntilKeys(keys, kStartMs + keys * (kCodeSpacingMs + 100));
   host.PumpFor(kSettleMs);
   timer.Release(window);
   library.UnInit();
   if (timer.Notifications().empty() || timer.Notifications()[0].entered == 0) return Fail("nothing timed");
-  return CollectPathTimes(timer, options.keys, times);
+  return CollectPathTimes(timer, keys, times);
 }
 
 // The control's window: pauses and posts as the library does, and nothing else.
@@ -262,18 +265,18 @@ struct ControlSender {
   }
 };
 
-bool ControlPath(const Options& options, KeyHost& host, UINT notifyMessage, PathTimes* times) {
+bool ControlPath(unsigned keys, KeyHost& host, UINT notifyMessage, PathTimes* times) {
   ControlWindow control(host.Handle(), notifyMessage);
   if (control.Handle() == nullptr) return Fail("no control window");
   host.Clear();
-  WindowTimer timer(notifyMessage, options.keys + 16);
+  WindowTimer timer(notifyMessage, keys + 16);
   if (!timer.TimeNotifications(control.Handle()) || !timer.TimeKeys(host.Handle())) {
     return Fail("the control's window or the host's cannot be timed");
   }
-  ControlSender sender{control.Handle(), notifyMessage, options.keys};
+  ControlSender sender{control.Handle(), notifyMessage, keys};
   HANDLE thread = CreateThread(nullptr, 0, &ControlSender::Run, &sender, 0, nullptr);
   if (thread == nullptr) return Fail("no sender thread", HRESULT_FROM_WIN32(GetLastError()));
-  host.PumpUntilKeys(options.keys, kStartMs + options.keys * (kCodeSpacingMs + 100));
+  host.PumpUntilKeys(keys, kStartMs + keys * (kCodeSpacingMs + 100));
   // The sender may still be in SendMessage to this thread.
   while (MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_SENDMESSAGE) != WAIT_OBJECT_0) {
     host.PumpFor(0);
@@ -281,7 +284,7 @@ bool ControlPath(const Options& options, KeyHost& host, UINT notifyMessage, Path
   CloseHandle(thread);
   host.PumpFor(kSettleMs);
   timer.Release(control.Handle());
-  return CollectPathTimes(timer, options.keys, times);
+  return CollectPathTimes(timer, keys, times);
 }
 
 bool WriteTimes(const std::string& path, const PathTimes& withLibrary, const PathTimes& control) {
@@ -302,11 +305,16 @@ bool MeasurePath(const Options& options, RemoteControlDll& library, KeyHost& hos
   const UINT notifyMessage = DumpFilterMessage(host.Handle());
   if (notifyMessage == 0) return Fail("the dump filter reports under no message");
   PathTimes withLibrary, control;
-  if (!LibraryPath(options, library, host, notifyMessage, &withLibrary)) return false;
-  if (!ControlPath(options, host, notifyMessage, &control)) return false;
+  for (unsigned block = 0; block < kPathBlocks; ++block) {
+    const unsigned keys = options.keys / kPathBlocks + (block < options.keys % kPathBlocks ? 1 : 0);
+    if (keys == 0) continue;
+    if (!LibraryPath(keys, library, host, notifyMessage, &withLibrary)) return false;
+    if (!ControlPath(keys, host, notifyMessage, &control)) return false;
+  }
   if (!options.times.empty() && !WriteTimes(options.times, withLibrary, control)) return false;
   const std::string section = "notification path, Wine";
   rows.Add(section, "keys measured, each run", options.keys, "keys");
+  rows.Add(section, "  in blocks, library and control in turn", kPathBlocks, "blocks");
   AddPercentiles(rows, section, "library: delivery to receipt less pause", withLibrary.total);
   AddPercentiles(rows, section, "  in window procedure less pause", withLibrary.inProcedure);
   AddPercentiles(rows, section, "  procedure's return to receipt", withLibrary.afterProcedure);
