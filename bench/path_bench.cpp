@@ -64,8 +64,10 @@ constexpr unsigned kLeadInMs = 300;
 constexpr DWORD kStartMs = 5000;
 constexpr DWORD kSettleMs = 200;
 // The library's keys and the control's are measured in turns of this many blocks each, so that a
-// spell of load on the machine falls on both alike.
-constexpr unsigned kPathBlocks = 5;
+// spell of load on the machine falls on both alike, after a block of each that is not counted:
+// the first keys in the process are slower for both, as Wine's and the program's pages come in.
+constexpr unsigned kPathBlocks = 10;
+constexpr unsigned kWarmUpKeys = 20;
 // Nothing is sent for an hour: the graph runs, and no key comes.
 const char kQuietScript[] = "wait 3600000\n";
 const char kControlClassName[] = "QuorlinBenchControl";
@@ -304,7 +306,9 @@ bool MeasurePath(const Options& options, RemoteControlDll& library, KeyHost& hos
                  BenchRows& rows) {
   const UINT notifyMessage = DumpFilterMessage(host.Handle());
   if (notifyMessage == 0) return Fail("the dump filter reports under no message");
-  PathTimes withLibrary, control;
+  PathTimes warmUp, withLibrary, control;
+  if (!LibraryPath(kWarmUpKeys, library, host, notifyMessage, &warmUp)) return false;
+  if (!ControlPath(kWarmUpKeys, host, notifyMessage, &warmUp)) return false;
   for (unsigned block = 0; block < kPathBlocks; ++block) {
     const unsigned keys = options.keys / kPathBlocks + (block < options.keys % kPathBlocks ? 1 : 0);
     if (keys == 0) continue;
@@ -315,6 +319,7 @@ bool MeasurePath(const Options& options, RemoteControlDll& library, KeyHost& hos
   const std::string section = "notification path, Wine";
   rows.Add(section, "keys measured, each run", options.keys, "keys");
   rows.Add(section, "  in blocks, library and control in turn", kPathBlocks, "blocks");
+  rows.Add(section, "  after keys not counted, each", kWarmUpKeys, "keys");
   AddPercentiles(rows, section, "library: delivery to receipt less pause", withLibrary.total);
   AddPercentiles(rows, section, "  in window procedure less pause", withLibrary.inProcedure);
   AddPercentiles(rows, section, "  procedure's return to receipt", withLibrary.afterProcedure);
