@@ -19,6 +19,12 @@
 // host thread takes the same message, sent from another thread as the dump filter sends it, pauses
 // 100 ms on the same terms (at least 100 ms by the performance counter) and posts WM_REMOTE_KEY.
 // Its figures are what Wine's messages and timers cost on this machine.
+//
+// Every goal holds for the library's figure less its control's from the same run, so that a loaded
+// machine, which slows both, fails none: the library's p99 less the control's, measured in turns of
+// a block of keys each, and the process's processor time with the graph running less its time with
+// the library stopped. The idle time is taken while the host thread sleeps until a message comes
+// (idle_pump.h), so that the pump costs nothing of its own.
 #include <windows.h>
 
 #include <QuorlinPCIRC.h>
@@ -28,10 +34,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bench_rows.h"
+#include "command_line.h"
+#include "idle_pump.h"
 #include "key_host.h"
 #include "test_waits.h"
 #include "library_window.h"
@@ -54,6 +63,11 @@ constexpr unsigned kCodeSpacingMs = 150;
 constexpr unsigned kLeadInMs = 300;
 constexpr DWORD kStartMs = 5000;
 constexpr DWORD kSettleMs = 200;
+// The library's keys and the control's are measured in turns of this many blocks each, so that a
+// spell of load on the machine falls on both alike, after a block of each that is not counted:
+// the first keys in the process are slower for both, as Wine's and the program's pages come in.
+constexpr unsigned kPathBlocks = 10;
+constexpr unsigned kWarmUpKeys = 20;
 // Nothing is sent for an hour: the graph runs, and no key comes.
 const char kQuietScript[] = "wait 3600000\n";
 const char kControlClassName[] = "QuorlinBenchControl";
@@ -66,11 +80,12 @@ struct Options {
   unsigned idleSeconds = 10;
 };
 
-bool ParseUnsigned(const char* text, unsigned* value) {
-  char* end = nullptr;
-  const unsigned long parsed = std::strtoul(text, &end, 10);
-  if (end == text || *end != '\0' || parsed == 0 || parsed > 100000) return false;
-  *value = static_cast<unsigned>(parsed);
+constexpr uint32_t kMaxCount = 100000;
+
+bool ParseCount(const char* text, unsigned* value) {
+  const std::optional<uint32_t> parsed = ParsePositiveDecimal(text);
+  if (!parsed || *parsed > kMaxCount) return false;
+  *value = *parsed;
   return true;
 }
 
@@ -86,11 +101,11 @@ bool ParseOptions(int argc, char** argv, Options* options) {
     } else if (ok && name == "--times") {
       options->times = value;
     } else if (ok && name == "--keys") {
-      ok = ParseUnsigned(value, &options->keys);
+      ok = ParseCount(value, &options->keys);
     } else if (ok && name == "--rounds") {
-      ok = ParseUnsigned(value, &options->rounds);
+      ok = ParseCount(value, &options->rounds);
     } else if (ok && name == "--idle-seconds") {
-      ok = ParseUnsigned(value, &options->idleSeconds);
+      ok = ParseCount(value, &options->idleSeconds);
     } else {
       ok = false;
     }
@@ -114,10 +129,12 @@ double Percentile(std::vector<double> values, double fraction) {
 }
 
 void AddPercentiles(BenchRows& rows, const std::string& section, const std::string& measure,
-                    const std::vector<double>& values, const std::string& p99Goal = "") {
+                    const std::vector<double>& values) {
   rows.Add(section, measure + " p50", Percentile(values, 0.50), "ms");
-  rows.Add(section, measure + " p99", Percentile(values, 0.99), "ms", p99Goal);
+  rows.Add(section, measure + " p99", Percentile(values, 0.99), "ms");
 }
+
+std::string Below(double goal) { return "< " + std::to_string(static_cast<int>(goal)); }
 
 double ElapsedMs(LONGLONG from, LONGLONG to) { return NotificationWatch::Milliseconds(to - from); }
 
@@ -164,13 +181,13 @@ bool CollectPathTimes(const WindowTimer& timer, unsigned count, PathTimes* times
   return true;
 }
 
-bool LibraryPath(const Options& options, RemoteControlDll& library, KeyHost& host, UINT notifyMessage,
+bool LibraryPath(unsigned keys, RemoteControlDll& library, KeyHost& host, UINT notifyMessage,
                  PathTimes* times) {
   std::string text = WaitLine(kLeadInMs);
-  for (unsigned i = 0; i < options.keys; ++i) text += CodeLine(BenchCode(i)) + WaitLine(kCodeSpacingMs);
+  for (unsigned i = 0; i < keys; ++i) text += CodeLine(BenchCode(i)) + WaitLine(kCodeSpacingMs);
   SimulatorScript script(text);
   host.Clear();
-  WindowTimer timer(notifyMessage, options.keys + 16);
+  WindowTimer timer(notifyMessage, keys + 16);
   const HRESULT result = library.Init(host.Handle(), 0);
   if (!Started(result)) return Fail("InitRemoteControl failed", result);
   // The first buffer comes after the script's lead-in.
@@ -179,12 +196,12 @@ bool LibraryPath(const Options& options, RemoteControlDll& library, KeyHost& hos
     library.UnInit();
     return Fail("the library's window or the host's cannot be timed");
   }
-  host.PumpUntilKeys(options.keys, kStartMs + options.keys * (kCodeSpacingMs + 100));
+  host.PumpUntilKeys(keys, kStartMs + keys * (kCodeSpacingMs + 100));
   host.PumpFor(kSettleMs);
   timer.Release(window);
   library.UnInit();
   if (timer.Notifications().empty() || timer.Notifications()[0].entered == 0) return Fail("nothing timed");
-  return CollectPathTimes(timer, options.keys, times);
+  return CollectPathTimes(timer, keys, times);
 }
 
 // The control's window: pauses and posts as the library does, and nothing else.
@@ -250,18 +267,18 @@ struct ControlSender {
   }
 };
 
-bool ControlPath(const Options& options, KeyHost& host, UINT notifyMessage, PathTimes* times) {
+bool ControlPath(unsigned keys, KeyHost& host, UINT notifyMessage, PathTimes* times) {
   ControlWindow control(host.Handle(), notifyMessage);
   if (control.Handle() == nullptr) return Fail("no control window");
   host.Clear();
-  WindowTimer timer(notifyMessage, options.keys + 16);
+  WindowTimer timer(notifyMessage, keys + 16);
   if (!timer.TimeNotifications(control.Handle()) || !timer.TimeKeys(host.Handle())) {
     return Fail("the control's window or the host's cannot be timed");
   }
-  ControlSender sender{control.Handle(), notifyMessage, options.keys};
+  ControlSender sender{control.Handle(), notifyMessage, keys};
   HANDLE thread = CreateThread(nullptr, 0, &ControlSender::Run, &sender, 0, nullptr);
   if (thread == nullptr) return Fail("no sender thread", HRESULT_FROM_WIN32(GetLastError()));
-  host.PumpUntilKeys(options.keys, kStartMs + options.keys * (kCodeSpacingMs + 100));
+  host.PumpUntilKeys(keys, kStartMs + keys * (kCodeSpacingMs + 100));
   // The sender may still be in SendMessage to this thread.
   while (MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_SENDMESSAGE) != WAIT_OBJECT_0) {
     host.PumpFor(0);
@@ -269,7 +286,7 @@ bool ControlPath(const Options& options, KeyHost& host, UINT notifyMessage, Path
   CloseHandle(thread);
   host.PumpFor(kSettleMs);
   timer.Release(control.Handle());
-  return CollectPathTimes(timer, options.keys, times);
+  return CollectPathTimes(timer, keys, times);
 }
 
 bool WriteTimes(const std::string& path, const PathTimes& withLibrary, const PathTimes& control) {
@@ -289,19 +306,28 @@ bool MeasurePath(const Options& options, RemoteControlDll& library, KeyHost& hos
                  BenchRows& rows) {
   const UINT notifyMessage = DumpFilterMessage(host.Handle());
   if (notifyMessage == 0) return Fail("the dump filter reports under no message");
-  PathTimes withLibrary, control;
-  if (!LibraryPath(options, library, host, notifyMessage, &withLibrary)) return false;
-  if (!ControlPath(options, host, notifyMessage, &control)) return false;
+  PathTimes warmUp, withLibrary, control;
+  if (!LibraryPath(kWarmUpKeys, library, host, notifyMessage, &warmUp)) return false;
+  if (!ControlPath(kWarmUpKeys, host, notifyMessage, &warmUp)) return false;
+  for (unsigned block = 0; block < kPathBlocks; ++block) {
+    const unsigned keys = options.keys / kPathBlocks + (block < options.keys % kPathBlocks ? 1 : 0);
+    if (keys == 0) continue;
+    if (!LibraryPath(keys, library, host, notifyMessage, &withLibrary)) return false;
+    if (!ControlPath(keys, host, notifyMessage, &control)) return false;
+  }
   if (!options.times.empty() && !WriteTimes(options.times, withLibrary, control)) return false;
   const std::string section = "notification path, Wine";
   rows.Add(section, "keys measured, each run", options.keys, "keys");
-  AddPercentiles(rows, section, "library: delivery to receipt less pause", withLibrary.total,
-                 "< " + std::to_string(static_cast<int>(kOverheadGoalMs)));
+  rows.Add(section, "  in blocks, library and control in turn", kPathBlocks, "blocks");
+  rows.Add(section, "  after keys not counted, each", kWarmUpKeys, "keys");
+  AddPercentiles(rows, section, "library: delivery to receipt less pause", withLibrary.total);
   AddPercentiles(rows, section, "  in window procedure less pause", withLibrary.inProcedure);
   AddPercentiles(rows, section, "  procedure's return to receipt", withLibrary.afterProcedure);
   AddPercentiles(rows, section, "control: delivery to receipt less pause", control.total);
   AddPercentiles(rows, section, "  in window procedure less pause", control.inProcedure);
   AddPercentiles(rows, section, "  procedure's return to receipt", control.afterProcedure);
+  rows.Add(section, "library's p99 less the control's", Percentile(withLibrary.total, 0.99) -
+           Percentile(control.total, 0.99), "ms", Below(kOverheadGoalMs));
   return true;
 }
 
@@ -334,10 +360,10 @@ bool MeasureStartStop(const Options& options, RemoteControlDll& library, KeyHost
   return true;
 }
 
-// Processor time of the whole process while the host thread pumps its messages.
-double IdleCpuMs(KeyHost& host, unsigned seconds) {
+// Processor time of the whole process while the host thread waits for messages and dispatches them.
+double IdleCpuMs(unsigned seconds) {
   const uint64_t before = ProcessCpuTime();
-  host.PumpFor(seconds * 1000);
+  PumpIdleFor(seconds * 1000);
   return static_cast<double>(ProcessCpuTime() - before) / 10000.0;
 }
 
@@ -345,17 +371,18 @@ bool MeasureIdle(const Options& options, RemoteControlDll& library, KeyHost& hos
                  BenchRows& rows) {
   const std::string section = "idle, Wine (CPU counted in 10 ms ticks)";
   const std::string span = " over " + std::to_string(options.idleSeconds) + " s";
-  rows.Add(section, "process CPU, library stopped" + span, IdleCpuMs(host, options.idleSeconds), "ms");
+  const double stopped = IdleCpuMs(options.idleSeconds);
   SimulatorScript script(kQuietScript);
   host.Clear();
   const HRESULT result = library.Init(host.Handle(), 0);
   if (!Started(result)) return Fail("InitRemoteControl failed", result);
   host.PumpFor(kSettleMs);
-  const double running = IdleCpuMs(host, options.idleSeconds);
+  const double running = IdleCpuMs(options.idleSeconds);
   library.UnInit();
   if (!host.Received().empty()) return Fail("a key came while idle");
-  rows.Add(section, "process CPU, graph running, no key" + span, running, "ms",
-           "< " + std::to_string(static_cast<int>(kIdleCpuGoalMs)));
+  rows.Add(section, "process CPU, library stopped" + span, stopped, "ms");
+  rows.Add(section, "process CPU, graph running, no key" + span, running, "ms");
+  rows.Add(section, "graph running less library stopped", running - stopped, "ms", Below(kIdleCpuGoalMs));
   return true;
 }
 

@@ -1,9 +1,18 @@
 #include "rcsim_script.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <optional>
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <cwchar>
+#include <iterator>
+
+#include "unique_any.h"
+#else
+#include <cstdio>
+#endif
 
 #include "pulse_encoder.h"
 
@@ -245,6 +254,68 @@ class ScriptParser {
   std::string error_;
 };
 
+// The whole file as bytes; false when it cannot be opened or read to its end. On Windows the name
+// is in the ANSI code page, as the C runtime's argv and environment give it, and is opened by its
+// wide name, with the long-path prefix when it is too long for a plain one.
+#ifdef _WIN32
+// Wide names live in vectors: std::wstring's members would link libstdc++'s whole wide-string
+// instantiation.
+bool ReadWholeFile(const std::string& path, std::string* text) {
+  if (path.empty() || path.size() > 0x7FFF) return false;
+  const int count = static_cast<int>(path.size());
+  const int length = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, path.data(), count, nullptr, 0);
+  if (length <= 0) return false;
+  std::vector<wchar_t> name(static_cast<size_t>(length) + 1, L'\0');
+  MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, path.data(), count, name.data(), length);
+  if (length >= MAX_PATH - 12) {
+    const DWORD full = GetFullPathNameW(name.data(), 0, nullptr, nullptr);
+    if (full == 0) return false;
+    constexpr wchar_t kUncPrefix[] = L"\\\\?\\UNC\\";
+    constexpr size_t kRoom = std::size(kUncPrefix) - 1;
+    std::vector<wchar_t> absolute(kRoom + full, L'\0');
+    wchar_t* const at = absolute.data() + kRoom;
+    const DWORD written = GetFullPathNameW(name.data(), full, at, nullptr);
+    if (written == 0 || written >= full) return false;
+    wchar_t* begin = at;
+    if (std::wcsncmp(at, L"\\\\?\\", 4) == 0 || std::wcsncmp(at, L"\\\\.\\", 4) == 0) {
+      // Already a device or long-path name.
+    } else if (std::wcsncmp(at, L"\\\\", 2) == 0) {
+      // \\server\share becomes \\?\UNC\server\share.
+      begin = at + 2 - kRoom;
+      std::wmemcpy(absolute.data() + 2, kUncPrefix, kRoom);
+    } else {
+      begin = at - 4;
+      std::wmemcpy(absolute.data() + kRoom - 4, kUncPrefix, 4);
+    }
+    name.assign(begin, at + written + 1);
+  }
+  const win32::unique_hfile file(CreateFileW(name.data(), GENERIC_READ,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return false;
+  text->clear();
+  char chunk[4096];
+  for (;;) {
+    DWORD read = 0;
+    if (!ReadFile(file.get(), chunk, sizeof(chunk), &read, nullptr)) return false;
+    if (read == 0) return true;
+    text->append(chunk, read);
+  }
+}
+#else
+bool ReadWholeFile(const std::string& path, std::string* text) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  text->clear();
+  char chunk[4096];
+  size_t read = 0;
+  while ((read = std::fread(chunk, 1, sizeof(chunk), file)) > 0) text->append(chunk, read);
+  const bool complete = std::ferror(file) == 0;
+  std::fclose(file);
+  return complete;
+}
+#endif
+
 }  // namespace
 
 RcSimScript ParseRcSimScript(std::string_view text, std::string_view fileName) {
@@ -252,14 +323,8 @@ RcSimScript ParseRcSimScript(std::string_view text, std::string_view fileName) {
 }
 
 RcSimScript LoadRcSimScript(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file.is_open()) {
-    RcSimScript script;
-    script.error = path + ": the script cannot be read";
-    return script;
-  }
-  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  if (file.bad()) {
+  std::string text;
+  if (!ReadWholeFile(path, &text)) {
     RcSimScript script;
     script.error = path + ": the script cannot be read";
     return script;

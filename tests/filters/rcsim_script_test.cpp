@@ -265,4 +265,13 @@ TEST_F(ScriptFileTest, MissingFileIsAnErrorNamingIt) {
   EXPECT_EQ(script.error, path_ + ".missing: the script cannot be read");
 }
 
+// Opened natively, a folder fails only when read.
+TEST(RcSimScript, FolderIsAnErrorNamingIt) {
+  const std::string folder = testing::TempDir();
+  const RcSimScript script = LoadRcSimScript(folder);
+  EXPECT_FALSE(script.ok);
+  EXPECT_TRUE(script.events.empty());
+  EXPECT_EQ(script.error, folder + ": the script cannot be read");
+}
+
 }  // namespace

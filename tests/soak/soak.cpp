@@ -17,9 +17,11 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "key_host.h"
 #include "process_resources.h"
 #include "process_usage.h"
@@ -67,11 +69,12 @@ struct Options {
   std::string keepScript;
 };
 
-bool ParseUnsigned(const char* text, unsigned long limit, unsigned long* value) {
-  char* end = nullptr;
-  const unsigned long parsed = std::strtoul(text, &end, 10);
-  if (end == text || *end != '\0' || parsed > limit) return false;
-  *value = parsed;
+// A decimal from `least` to `most`; 0 only where `least` is 0.
+bool ParseNumber(const std::string& text, uint32_t least, uint32_t most, uint32_t* value) {
+  const std::optional<uint32_t> parsed =
+      least == 0 && text == "0" ? std::optional<uint32_t>(0) : ParsePositiveDecimal(text);
+  if (!parsed || *parsed < least || *parsed > most) return false;
+  *value = *parsed;
   return true;
 }
 
@@ -81,17 +84,16 @@ bool ParseOptions(int argc, char** argv, Options* options) {
     const size_t equals = argument.find('=');
     const std::string name = argument.substr(0, equals);
     const char* value = equals == std::string::npos ? nullptr : argv[i] + equals + 1;
-    unsigned long number = 0;
+    uint32_t number = 0;
     bool ok = value != nullptr;
     if (ok && name == "--keys") {
-      ok = ParseUnsigned(value, 1000000, &number) && number > 0;
-      options->keys = static_cast<unsigned>(number);
+      ok = ParseNumber(value, 1, 1000000, &number);
+      options->keys = number;
     } else if (ok && name == "--seed") {
-      ok = ParseUnsigned(value, 0xFFFFFFFFul, &number);
-      options->seed = static_cast<uint32_t>(number);
+      ok = ParseNumber(value, 0, 0xFFFFFFFFu, &options->seed);
     } else if (ok && name == "--checkpoints") {
-      ok = ParseUnsigned(value, 1000, &number) && number >= 2;
-      options->checkpoints = static_cast<unsigned>(number);
+      ok = ParseNumber(value, 2, 1000, &number);
+      options->checkpoints = number;
     } else if (ok && name == "--keep-script") {
       options->keepScript = value;
     } else {
