@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "paths.h"
+
 namespace {
 
 template <typename Function>
@@ -17,12 +19,12 @@ RemoteControlLibrary::~RemoteControlLibrary() {
   if (module_ != nullptr) FreeLibrary(module_);
 }
 
-bool RemoteControlLibrary::Load(const std::string& given, std::string* error) {
+bool RemoteControlLibrary::Load(const std::wstring& given, std::string* error) {
   // A full path loads exactly that file, and its own folder is searched for what it imports.
-  char full[MAX_PATH];
-  DWORD length = GetFullPathNameA(given.c_str(), MAX_PATH, full, nullptr);
-  const std::string path = length > 0 && length < MAX_PATH ? std::string(full, length) : given;
-  module_ = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  const std::wstring full = FullPath(given, error);
+  if (full.empty()) return false;
+  const std::string path = PathText(full);
+  module_ = LoadLibraryExW(FileApiPath(full).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (module_ == nullptr) {
     DWORD code = GetLastError();
     char text[64];
@@ -53,13 +55,9 @@ HRESULT RemoteControlLibrary::UnInit() {
   return uninit_();
 }
 
-std::string DefaultRemoteControlLibraryPath() {
-  char path[MAX_PATH];
-  DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string folder(path, length < MAX_PATH ? length : 0);
-  size_t slash = folder.find_last_of("\\/");
-  folder.resize(slash == std::string::npos ? 0 : slash + 1);
-  return folder + "QuorlinPCIRC.dll";
+std::wstring DefaultRemoteControlLibraryPath(std::string* error) {
+  std::wstring folder = ProgramFolder(error);
+  return folder.empty() ? std::wstring() : folder + L"QuorlinPCIRC.dll";
 }
 
 std::string SystemErrorText(DWORD error) {

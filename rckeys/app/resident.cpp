@@ -85,7 +85,7 @@ void Resident::OnTrayIcon(UINT mouseMessage) {
   if (mouseMessage != WM_RBUTTONUP && mouseMessage != WM_LBUTTONUP && mouseMessage != WM_CONTEXTMENU) {
     return;
   }
-  ShowTrayMenu(window_, TrayMenuState{paused_, RunEntryExists()});
+  ShowTrayMenu(window_, TrayMenuState{paused_, RunEntryStartsThisCopy()});
 }
 
 void Resident::OnTaskbarCreated() {
@@ -156,7 +156,13 @@ void Resident::StartWizard() {
   if (std::string replay = ReplayArguments(options_, Replay{false, true}); !replay.empty()) {
     arguments += " " + replay;
   }
-  std::wstring commandLine = RunEntryCommand(arguments);
+  std::string error;
+  std::wstring commandLine = RunEntryCommand(arguments, &error);
+  if (commandLine.empty()) {
+    Report("rckeys: cannot start the wizard: " + error);
+    if (!paused_) Resume();
+    return;
+  }
   std::wstring program = commandLine.substr(1, commandLine.find(L'"', 1) - 1);
   STARTUPINFOW startup = {};
   startup.cb = sizeof(startup);
@@ -216,10 +222,18 @@ void Resident::OpenKeymap() {
 }
 
 void Resident::ToggleRunEntry() {
-  bool done = RunEntryExists()
-                  ? RemoveRunEntry()
-                  : WriteRunEntry(RunEntryCommand(ReplayArguments(options_, Replay{true, false})));
-  if (!done) Report("rckeys: cannot change the Run entry: " + SystemErrorText(GetLastError()));
+  // Another copy's entry is replaced by this copy's.
+  if (RunEntryStartsThisCopy()) {
+    if (!RemoveRunEntry()) Report("rckeys: cannot remove the Run entry: " + SystemErrorText(GetLastError()));
+    return;
+  }
+  std::string error;
+  std::wstring command = RunEntryCommand(ReplayArguments(options_, Replay{true, false}), &error);
+  if (command.empty()) {
+    Report("rckeys: cannot write the Run entry: " + error);
+  } else if (!WriteRunEntry(command)) {
+    Report("rckeys: cannot write the Run entry: " + SystemErrorText(GetLastError()));
+  }
 }
 
 void Resident::Report(const std::string& problem) {
