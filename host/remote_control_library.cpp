@@ -1,6 +1,7 @@
 #include "remote_control_library.h"
 
 #include <cstdio>
+#include <span>
 
 #include "paths.h"
 
@@ -30,7 +31,7 @@ bool RemoteControlLibrary::Load(const std::wstring& given, std::string* error) {
     char text[64];
     std::snprintf(text, sizeof(text), ": error %lu", static_cast<unsigned long>(code));
     *error = "cannot load " + path + text;
-    if (std::string reason = SystemErrorText(code); !reason.empty()) *error += " (" + reason + ")";
+    if (std::string reason = SystemErrorText(code, full); !reason.empty()) *error += " (" + reason + ")";
     return false;
   }
   init_ = FindExport<PFN_InitRemoteControl>(module_, "InitRemoteControl");
@@ -60,16 +61,33 @@ std::wstring DefaultRemoteControlLibraryPath(std::string* error) {
   return folder.empty() ? std::wstring() : folder + L"QuorlinPCIRC.dll";
 }
 
-std::string SystemErrorText(DWORD error) {
-  char* buffer = nullptr;
-  DWORD length = FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<char*>(&buffer), 0, nullptr);
-  std::string text(buffer != nullptr ? buffer : "", length);
+std::string SystemErrorText(DWORD error, const std::wstring& insert) {
+  // Each of the message's inserts (%1 to %99) is the one text; without one, the markers stay
+  // out of the message.
+  const DWORD_PTR inserts[99] = {};
+  DWORD_PTR* each = const_cast<DWORD_PTR*>(inserts);
+  for (DWORD_PTR& argument : std::span<DWORD_PTR>(each, 99)) argument = reinterpret_cast<DWORD_PTR>(insert.c_str());
+  wchar_t* buffer = nullptr;
+  DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                (insert.empty() ? FORMAT_MESSAGE_IGNORE_INSERTS : FORMAT_MESSAGE_ARGUMENT_ARRAY);
+  DWORD length = FormatMessageW(flags, nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0,
+                                insert.empty() ? nullptr : reinterpret_cast<va_list*>(each));
+  std::wstring text(buffer != nullptr ? buffer : L"", length);
   LocalFree(buffer);
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' ||
-                           text.back() == '.')) {
+  if (insert.empty()) {
+    for (size_t mark = text.find(L'%'); mark != std::wstring::npos; mark = text.find(L'%', mark)) {
+      size_t end = mark + 1;
+      while (end < text.size() && end < mark + 3 && text[end] >= L'0' && text[end] <= L'9') ++end;
+      if (end == mark + 1) {
+        ++mark;
+        continue;
+      }
+      text.replace(mark, end - mark, L"it");
+    }
+  }
+  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ' ||
+                           text.back() == L'.')) {
     text.pop_back();
   }
-  return text;
+  return PathText(text);
 }

@@ -39,7 +39,8 @@ class RemoteControlLibrary {
 // cannot be found.
 std::wstring DefaultRemoteControlLibraryPath(std::string* error);
 
-// The system's text for a Win32 error, without its line break; empty if it has none.
-std::string SystemErrorText(DWORD error);
+// The system's text for a Win32 error (UTF-8), without its line break; empty if it has none.
+// insert takes the place of the text's inserts ("Bad EXE format for %1"); without it, "it" does.
+std::string SystemErrorText(DWORD error, const std::wstring& insert = {});
 
 #endif

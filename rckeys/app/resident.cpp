@@ -76,6 +76,9 @@ void Resident::OnCommand(unsigned command) {
     case kCommandStartWithWindows:
       ToggleRunEntry();
       return;
+    case kCommandShowProblems:
+      ShowProblems();
+      return;
     default:
       return;
   }
@@ -85,7 +88,7 @@ void Resident::OnTrayIcon(UINT mouseMessage) {
   if (mouseMessage != WM_RBUTTONUP && mouseMessage != WM_LBUTTONUP && mouseMessage != WM_CONTEXTMENU) {
     return;
   }
-  ShowTrayMenu(window_, TrayMenuState{paused_, RunEntryStartsThisCopy()});
+  ShowTrayMenu(window_, TrayMenuState{paused_, RunEntryStartsThisCopy(), keymap_.Problems().size()});
 }
 
 void Resident::OnTaskbarCreated() {
@@ -126,7 +129,10 @@ void Resident::ApplyKeymap() {
   dispatcher_.UseKeymap(keymap_.Usable());
   for (const std::string& problem : keymap_.Problems()) Report("rckeys: " + problem);
   if (icon_ && !keymap_.Problems().empty()) {
-    icon_->Notify(L"rckeys: no keys are sent", WideFromUtf8(keymap_.Problems().front()), true);
+    icon_->Notify(L"rckeys: " + ProblemCount() + L"; no keys are sent",
+                  WideFromUtf8(keymap_.Problems().front()) +
+                      (keymap_.Problems().size() > 1 ? L"\nThe menu shows them all." : L""),
+                  true);
   }
   UpdateTip();
 }
@@ -236,6 +242,18 @@ void Resident::ToggleRunEntry() {
   }
 }
 
+std::wstring Resident::ProblemCount() const {
+  size_t count = keymap_.Problems().size();
+  return std::to_wstring(count) + (count == 1 ? L" problem in the keymap" : L" problems in the keymap");
+}
+
+void Resident::ShowProblems() {
+  std::wstring text;
+  for (const std::string& problem : keymap_.Problems()) text += WideFromUtf8(problem) + L"\n";
+  if (text.empty()) text = L"The keymap has no problems.";
+  MessageBoxW(window_, text.c_str(), (L"rckeys: " + ProblemCount()).c_str(), MB_OK | MB_ICONWARNING);
+}
+
 void Resident::Report(const std::string& problem) {
   if (errors_ == nullptr) return;
   std::fputs((problem + "\n").c_str(), errors_);
@@ -246,7 +264,7 @@ void Resident::UpdateTip() {
   if (!icon_) return;
   std::wstring state = wizard_ != nullptr            ? L"learning"
                        : !borrowers_.empty()         ? L"lent to another rckeys"
-                       : keymap_.Usable() == nullptr ? L"the keymap has problems"
+                       : keymap_.Usable() == nullptr ? L"off, " + ProblemCount()
                        : paused_ || !running_         ? L"paused"
                                                       : L"on";
   icon_->SetTip(L"rckeys: remote keys " + state);

@@ -63,6 +63,8 @@ class Resident : public AppWindowHandler {
   void EndLoans(bool all);
   void OpenKeymap();
   void ToggleRunEntry();
+  void ShowProblems();
+  std::wstring ProblemCount() const;
   void Report(const std::string& problem);
   void UpdateTip();
 

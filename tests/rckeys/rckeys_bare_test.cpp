@@ -9,6 +9,7 @@
 #include "host_exit_status.h"
 #include "keymap_file.h"
 #include "options.h"
+#include "remote_control_library.h"
 #include "rckeys_run.h"
 #include "running_child.h"
 
@@ -100,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeymapFileCase{"ManyProblems", "0x01=1\n[keys]\n0x20\n0x300=VK_UP\n[tv.exe]\n0x20=run \"tv.exe\"\n",
                        ":1: a binding before the first [section]\n:3: not a KEY=ACTION line\n"
                        ":4: \"0x300\" is not a key byte, 0x00 to 0xFF\n"
-                       ":6: \"tv.exe\" is not a full path (C:\\... or \\\\server\\...)"}),
+                       ":6: \"tv.exe\" is not a full path (C:\\...)"}),
     [](const testing::TestParamInfo<KeymapFileCase>& test) { return std::string(test.param.name); });
 
 // A Learn's write stopped at any step leaves the old file whole, and no temporary file beside it.
@@ -144,6 +145,16 @@ TEST(LearnWrite, KeepsTheFilesEncodingAndRefusesOneItCannotRead) {
   TempFile unreadable(ansi, ".ini");
   EXPECT_FALSE(WriteLearnedBindings(unreadable.Path(), {{0x50, "VK_UP"}}, &error));
   EXPECT_EQ(unreadable.Text(), ansi);
+}
+
+// A system text with an insert takes the path; without one it keeps no marker.
+TEST(SystemText, FillsOrDropsItsInserts) {
+  const std::string filled = SystemErrorText(ERROR_BAD_EXE_FORMAT, L"C:\\apps\\tv.exe");
+  EXPECT_NE(filled.find("C:\\apps\\tv.exe"), std::string::npos) << filled;
+  EXPECT_EQ(filled.find('%'), std::string::npos) << filled;
+  const std::string bare = SystemErrorText(ERROR_BAD_EXE_FORMAT);
+  EXPECT_FALSE(bare.empty());
+  EXPECT_EQ(bare.find('%'), std::string::npos) << bare;
 }
 
 TEST(RckeysHelp, PrintsUsageAndExitsZero) {
