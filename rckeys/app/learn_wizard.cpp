@@ -5,11 +5,6 @@
 
 namespace {
 
-std::string ToLower(std::string text) {
-  for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return text;
-}
-
 std::string KeyByte(uint8_t key) {
   char text[8];
   std::snprintf(text, sizeof(text), "0x%02X", key);
@@ -24,16 +19,7 @@ LearnWizard::LearnWizard(std::string path, std::FILE* out, std::FILE* errors)
 void LearnWizard::Begin(HWND window) {
   window_ = window;
   // The keymap's own [keys], so that a button bound there is named.
-  std::vector<LearnedBinding> current;
-  KeymapLoad load = LoadKeymapFile(path_);
-  for (const IniSection& section : load.sections) {
-    if (section.name.size() != 4 || ToLower(section.name) != kDefaultSection) continue;
-    for (const IniEntry& entry : section.entries) {
-      if (std::optional<uint8_t> key = ParseKeyByte(entry.key)) current.push_back({*key, entry.value});
-    }
-    break;
-  }
-  session_ = LearnSession(std::move(current));
+  session_ = LearnSession(LearnedBindingsOf(LoadKeymapFile(path_).sections));
   Say("Learning the remote control's buttons for " + path_ +
       ".\nPress the button for each action as it is asked for; Enter skips the action.\n");
   Prompt();

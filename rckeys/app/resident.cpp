@@ -2,7 +2,6 @@
 
 #include <shellapi.h>
 
-#include "command_line.h"
 #include "menu_commands.h"
 #include "run_entry.h"
 #include "start_failure.h"
@@ -51,6 +50,10 @@ void Resident::Stop() {
 void Resident::OnRemoteKey(uint8_t key) {
   // Keys the library posted before a pause are not the user's any more.
   if (!running_) return;
+  if (learn_ && learn_->Open()) {
+    learn_->OnRemoteKey(key);
+    return;
+  }
   dispatcher_.Dispatch(key);
   ++received_;
   if (options_.count && received_ >= *options_.count) AppWindow::RequestStop(window_);
@@ -100,6 +103,11 @@ void Resident::OnTimer(UINT_PTR id) {
 }
 
 void Resident::OnChildEnded() {
+  if (learn_ && !learn_->Open()) {
+    learn_.reset();
+    if (keymap_.Refresh()) ApplyKeymap();
+    if (paused_) Pause();
+  }
   EndLoans(false);
   if (borrowers_.empty()) {
     if (keymap_.Refresh()) ApplyKeymap();
@@ -155,35 +163,19 @@ bool Resident::Resume() {
 }
 
 void Resident::StartWizard() {
-  if (wizard_ != nullptr) return;
-  // The wizard takes the remote control while it runs.
-  Pause();
-  std::string arguments = "--learn " + QuoteCommandLineArgument(keymap_.Path());
-  if (std::string replay = ReplayArguments(options_, Replay{false, true}); !replay.empty()) {
-    arguments += " " + replay;
-  }
-  std::string error;
-  std::wstring commandLine = RunEntryCommand(arguments, &error);
-  if (commandLine.empty()) {
-    Report("rckeys: cannot start the wizard: " + error);
-    if (!paused_) Resume();
+  if (learn_ && learn_->Open()) {
+    SetForegroundWindow(learn_->Handle());
     return;
   }
-  std::wstring program = commandLine.substr(1, commandLine.find(L'"', 1) - 1);
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof(startup);
-  // No standard handles of this process's: the wizard's streams are its new console's.
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  PROCESS_INFORMATION process = {};
-  if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                      CREATE_NEW_CONSOLE, nullptr, nullptr, &startup, &process)) {
-    Report("rckeys: cannot start the wizard: " + SystemErrorText(GetLastError()));
-    if (!paused_) Resume();
-    return;
+  // The window takes the keys while it is open, paused by the user or not.
+  Resume();
+  learn_ = std::make_unique<LearnWindow>(window_, keymap_.Path());
+  if (!learn_->Open()) {
+    Report("rckeys: cannot open the Learn window: " + SystemErrorText(GetLastError()));
+    learn_.reset();
+    if (paused_) Pause();
   }
-  CloseHandle(process.hThread);
-  wizard_ = process.hProcess;
-  Lend(process.hProcess);
+  UpdateTip();
 }
 
 void Resident::Lend(HANDLE process) {
@@ -205,7 +197,6 @@ void Resident::EndLoans(bool all) {
     }
     // Waits for a callback that runs now, so that none comes after.
     if (it->wait != nullptr) UnregisterWaitEx(it->wait, INVALID_HANDLE_VALUE);
-    if (it->process == wizard_) wizard_ = nullptr;
     CloseHandle(it->process);
     it = borrowers_.erase(it);
   }
@@ -262,7 +253,7 @@ void Resident::Report(const std::string& problem) {
 
 void Resident::UpdateTip() {
   if (!icon_) return;
-  std::wstring state = wizard_ != nullptr            ? L"learning"
+  std::wstring state = learn_ != nullptr             ? L"learning"
                        : !borrowers_.empty()         ? L"lent to another rckeys"
                        : keymap_.Usable() == nullptr ? L"off, " + ProblemCount()
                        : paused_ || !running_         ? L"paused"

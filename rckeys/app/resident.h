@@ -3,11 +3,12 @@
 // its file changes, and the menu's commands (pause and resume, the wizard, the keymap file, the
 // Run entry).
 //
-// Another rckeys process of the session (the wizard, a dry run) may borrow the card: remote
-// control stops until every borrower has ended.
+// Learn… opens its window, which takes the keys while it is open. Another rckeys process of the
+// session (--learn, --dry-run) may borrow the card: remote control stops until every borrower
+// has ended.
 //
-// Ownership: borrows everything it is given, which must outlive it; owns the icon and the
-// borrowers' process handles and waits. Thread affinity: the window's thread, which pumps its messages.
+// Ownership: borrows everything it is given, which must outlive it; owns the icon, the Learn
+// window and the borrowers' process handles and waits. Thread affinity: the window's thread, which pumps its messages.
 #ifndef QUORLIN_RCKEYS_APP_RESIDENT_H
 #define QUORLIN_RCKEYS_APP_RESIDENT_H
 
@@ -21,6 +22,7 @@
 
 #include "app_window.h"
 #include "key_dispatcher.h"
+#include "learn_window.h"
 #include "keymap_source.h"
 #include "options.h"
 #include "remote_control_library.h"
@@ -83,7 +85,7 @@ class Resident : public AppWindowHandler {
     HANDLE wait = nullptr;  // the thread pool's wait for its end
   };
   std::vector<Borrower> borrowers_;
-  HANDLE wizard_ = nullptr;  // the wizard's process, one of the borrowers, while it runs
+  std::unique_ptr<LearnWindow> learn_;  // while Learn… is open, or its result shown
 };
 
 #endif

@@ -36,6 +36,18 @@ bool IsKeysHeader(std::string_view line) {
 
 }  // namespace
 
+std::vector<LearnedBinding> LearnedBindingsOf(const std::vector<IniSection>& sections) {
+  std::vector<LearnedBinding> bindings;
+  for (const IniSection& section : sections) {
+    if (!IsKeysHeader("[" + section.name + "]")) continue;
+    for (const IniEntry& entry : section.entries) {
+      if (std::optional<uint8_t> key = ParseKeyByte(entry.key)) bindings.push_back({*key, entry.value});
+    }
+    break;
+  }
+  return bindings;
+}
+
 std::string MergeLearned(std::string_view text, const std::vector<LearnedBinding>& learned,
                          std::string_view lineEnd) {
   // Each line with the end it had, so that the text stays byte for byte where nothing changes.

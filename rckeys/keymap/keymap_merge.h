@@ -13,6 +13,10 @@ struct LearnedBinding {
   bool operator==(const LearnedBinding&) const = default;
 };
 
+// The bindings of the first [keys] section, as a Learn starts from them.
+struct IniSection;
+std::vector<LearnedBinding> LearnedBindingsOf(const std::vector<IniSection>& sections);
+
 // The text with each learned binding in the first [keys] section: a line of that button takes
 // the learned action in its place (the button moves); another button of a learned action loses
 // its line; what is left is added after the section's last binding, or in a new [keys] at the

@@ -21,6 +21,7 @@
 #include "host_exit_status.h"
 #include "input_window.h"
 #include "learn_session.h"
+#include "learn_window.h"
 #include "menu_commands.h"
 #include "options.h"
 #include "run_entry.h"
@@ -722,6 +723,72 @@ INSTANTIATE_TEST_SUITE_P(
                     PathCase{"RunEntryCyrillicRelativeKeymap", PathTarget::kRunEntry, "Программы", true},
                     PathCase{"RunEntryCjk", PathTarget::kRunEntry, "テレビ番組", false}),
     [](const testing::TestParamInfo<PathCase>& test) { return std::string(test.param.name); });
+
+// --- The Learn window, driven as a user drives it ---------------------------------------------
+
+std::string ControlText(HWND window, int control) {
+  wchar_t text[512] = {};
+  GetWindowTextW(GetDlgItem(window, control), text, 512);
+  return Utf8(text);
+}
+
+std::string ListLine(HWND window, int index) {
+  wchar_t text[256] = {};
+  SendMessageW(GetDlgItem(window, kLearnList), LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text));
+  return Utf8(text);
+}
+
+TEST_F(RckeysMenu, LearnOpensAWindowThatMergesWhatItLearned) {
+  keymap_.Rewrite("; mine\n[keys]\n0x26=VK_UP\n0x70=VK_F1\n[vlc.exe]\n0x20=n\n");
+  Start(WaitLine(60000));
+  Command(kCommandLearn);
+  HWND learn = WaitForWindowOf(rckeys_->Id(), RCKEYS_LEARN_WINDOW_CLASS, 10000);
+  ASSERT_NE(learn, nullptr) << "no Learn window";
+  EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(learn) != FALSE; }, 5000)) << "the Learn window is hidden";
+  // The actions with their buttons; the one asked for marked.
+  EXPECT_EQ(ListLine(learn, 0), "\u25B6 Up\t0x26");
+  EXPECT_EQ(ListLine(learn, 1), "    Down\t\u2014");
+  EXPECT_EQ(ControlText(learn, kLearnAsked), "Press the button for\nUp");
+  auto key = [&](uint8_t byte) { PostMessageW(window_rckeys_, 0x0BE2, 0, byte); };
+  auto click = [&](int control) { PostMessageW(learn, WM_COMMAND, MAKEWPARAM(control, BN_CLICKED), 0); };
+  auto shows = [&](int control, const std::string& text) {
+    return PumpUntil([&] { return ControlText(learn, control) == text; }, 5000);
+  };
+
+  key(0x50);
+  EXPECT_TRUE(shows(kLearnKey, "Key: 0x50")) << ControlText(learn, kLearnKey);
+  EXPECT_TRUE(shows(kLearnStatus, "Up: 0x50.")) << ControlText(learn, kLearnStatus);
+  EXPECT_EQ(ListLine(learn, 0), "    Up\t0x50 (learned)");
+  click(kLearnSkip);
+  EXPECT_TRUE(shows(kLearnAsked, "Press the button for\nLeft")) << ControlText(learn, kLearnAsked);
+  key(0x70);
+  EXPECT_TRUE(shows(kLearnStatus,
+                    "0x70 is already bound to VK_F1. Press it again to move it to Left, or another button to keep both."))
+      << ControlText(learn, kLearnStatus);
+  key(0x70);
+  EXPECT_TRUE(shows(kLearnStatus, "0x70 moved from VK_F1 to Left.")) << ControlText(learn, kLearnStatus);
+  click(kLearnBack);
+  EXPECT_TRUE(shows(kLearnAsked, "Press the button for\nLeft")) << ControlText(learn, kLearnAsked);
+  key(0x71);
+  EXPECT_TRUE(shows(kLearnStatus, "Left: 0x71.")) << ControlText(learn, kLearnStatus);
+  click(kLearnFinish);
+  EXPECT_TRUE(shows(kLearnStatus, "Wrote 2 buttons to the keymap; every other line is as it was."))
+      << ControlText(learn, kLearnStatus);
+  EXPECT_EQ(ControlText(learn, kLearnFinish), "&Close");
+  EXPECT_TRUE(IsWindow(learn)) << "the result must stay until the user closes it";
+  EXPECT_EQ(keymap_.Text(), "; mine\n[keys]\n0x70=VK_F1\n0x50=VK_UP\n0x71=VK_LEFT\n[vlc.exe]\n0x20=n\n");
+
+  click(kLearnFinish);
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(learn); }, 5000)) << "Close left the window";
+  // The keys are the keymap's again, the learned ones with them.
+  window_.Clear();
+  PumpUntil([&] { key(0x50); return PumpUntil([&] { return window_.KeyUps() >= 1; }, 1000); }, 8000);
+  EXPECT_EQ(KeyMessages(window_).front(), "WM_KEYDOWN 0x26");
+  Command(kCommandExit);
+  ChildResult run = rckeys_->Finish(kRunLimitMs);
+  EXPECT_EQ(run.exitCode, static_cast<DWORD>(kHostDone)) << run.err;
+  EXPECT_EQ(run.err, "");
+}
 
 // --- Ctrl+C in a console mode -----------------------------------------------------------------
 
