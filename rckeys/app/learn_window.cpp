@@ -54,15 +54,15 @@ void LearnWindow::Create() {
   Control(window_, L"STATIC", (L"Keymap: " + WideFromUtf8(path_)).c_str(), SS_PATHELLIPSIS | SS_NOPREFIX, 0, 12,
           10, 430, 18);
   Control(window_, L"LISTBOX", L"", WS_BORDER | WS_VSCROLL | LBS_USETABSTOPS | LBS_NOINTEGRALHEIGHT, kLearnList,
-          12, 34, 250, 330);
-  Control(window_, L"STATIC", L"", SS_NOPREFIX, kLearnAsked, 276, 34, 160, 40);
-  Control(window_, L"STATIC", L"Key: none yet", SS_NOPREFIX, kLearnKey, 276, 82, 160, 18);
-  Control(window_, L"BUTTON", L"&Skip", BS_PUSHBUTTON | WS_TABSTOP, kLearnSkip, 276, 116, 100, 26);
-  Control(window_, L"BUTTON", L"&Back", BS_PUSHBUTTON | WS_TABSTOP, kLearnBack, 276, 148, 100, 26);
-  Control(window_, L"BUTTON", L"&Finish", BS_DEFPUSHBUTTON | WS_TABSTOP, kLearnFinish, 276, 180, 100, 26);
+          12, 34, 280, 330);
+  Control(window_, L"STATIC", L"", SS_NOPREFIX, kLearnAsked, 306, 34, 136, 40);
+  Control(window_, L"STATIC", L"Key: none yet", SS_NOPREFIX, kLearnKey, 306, 82, 136, 18);
+  Control(window_, L"BUTTON", L"&Skip", BS_PUSHBUTTON | WS_TABSTOP, kLearnSkip, 306, 116, 110, 26);
+  Control(window_, L"BUTTON", L"&Back", BS_PUSHBUTTON | WS_TABSTOP, kLearnBack, 306, 148, 110, 26);
+  Control(window_, L"BUTTON", L"&Finish", BS_DEFPUSHBUTTON | WS_TABSTOP, kLearnFinish, 306, 180, 110, 26);
   Control(window_, L"STATIC", L"Press each button on the remote control as it is asked for.", SS_NOPREFIX,
           kLearnStatus, 12, 372, 430, 56);
-  const int tabStop = 110;
+  const int tabStop = 64;  // dialog units
   SendDlgItemMessageW(window_, kLearnList, LB_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&tabStop));
   Refresh();
   ShowWindow(window_, SW_SHOWNORMAL);
@@ -77,7 +77,7 @@ void LearnWindow::Refresh() {
   for (size_t step = 0; step < kLearnSteps.size(); ++step) {
     std::wstring buttons;
     for (const LearnedBinding& binding : learned) {
-      if (binding.action == kLearnSteps[step].action) buttons = KeyByte(binding.key) + L" (learned)";
+      if (binding.action == kLearnSteps[step].action) buttons = KeyByte(binding.key) + L" (new)";
     }
     if (buttons.empty()) {
       for (const LearnedBinding& binding : current_) {

@@ -30,7 +30,9 @@ const std::array<LearnStep, 22> kLearnSteps = {{
 LearnSession::Answer LearnSession::Press(uint8_t key) {
   const bool again = pending_ == key;
   pending_.reset();
-  if (!BoundTo(key).empty() && !again) {
+  // A button the keymap already has for this very action is simply this step's.
+  const std::string boundTo = BoundTo(key);
+  if (!boundTo.empty() && boundTo != Step().name && !again) {
     pending_ = key;
     return Answer::kAlreadyBound;
   }

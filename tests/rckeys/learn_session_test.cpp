@@ -35,7 +35,7 @@ TEST(LearnSession, ABoundButtonIsNamedAndMovesWhenPressedAgain) {
 }
 
 TEST(LearnSession, TheKeymapsButtonsAreNamedUnlessTheirStepWasLearnedAgain) {
-  LearnSession session({{0x26, "VK_UP"}, {0x70, "VK_F1"}, {0x71, "none"}});
+  LearnSession session({{0x26, "VK_UP"}, {0x70, "VK_F1"}, {0x71, "none"}, {0x25, "VK_LEFT"}});
   EXPECT_EQ(session.BoundTo(0x26), "Up");
   EXPECT_EQ(session.BoundTo(0x70), "VK_F1");
   EXPECT_EQ(session.BoundTo(0x71), "") << "a button bound to nothing is free";
@@ -43,7 +43,8 @@ TEST(LearnSession, TheKeymapsButtonsAreNamedUnlessTheirStepWasLearnedAgain) {
   EXPECT_EQ(session.BoundTo(0x26), "") << "Up has another button now";
   EXPECT_EQ(session.Press(0x70), LearnSession::Answer::kAlreadyBound);
   EXPECT_EQ(session.Press(0x70), LearnSession::Answer::kMoved);
-  EXPECT_EQ(session.Learned(), (Learned{{0x50, "VK_UP"}, {0x70, "VK_DOWN"}}));
+  EXPECT_EQ(session.Press(0x25), LearnSession::Answer::kBound) << "Left's own button is not asked about";
+  EXPECT_EQ(session.Learned(), (Learned{{0x50, "VK_UP"}, {0x70, "VK_DOWN"}, {0x25, "VK_LEFT"}}));
 }
 
 TEST(LearnSession, SkipAndBackAndTheLastStepEndsIt) {

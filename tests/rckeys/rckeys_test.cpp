@@ -758,7 +758,7 @@ TEST_F(RckeysMenu, LearnOpensAWindowThatMergesWhatItLearned) {
   key(0x50);
   EXPECT_TRUE(shows(kLearnKey, "Key: 0x50")) << ControlText(learn, kLearnKey);
   EXPECT_TRUE(shows(kLearnStatus, "Up: 0x50.")) << ControlText(learn, kLearnStatus);
-  EXPECT_EQ(ListLine(learn, 0), "    Up\t0x50 (learned)");
+  EXPECT_EQ(ListLine(learn, 0), "    Up\t0x50 (new)");
   click(kLearnSkip);
   EXPECT_TRUE(shows(kLearnAsked, "Press the button for\nLeft")) << ControlText(learn, kLearnAsked);
   key(0x70);
