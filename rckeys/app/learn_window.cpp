@@ -65,6 +65,12 @@ void LearnWindow::Create() {
   const int tabStop = 64;  // dialog units
   SendDlgItemMessageW(window_, kLearnList, LB_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&tabStop));
   Refresh();
+  if (std::string error; !CanLearnInto(path_, &error)) {
+    finished_ = true;
+    SetText(kLearnStatus, WideFromUtf8(error));
+    SetText(kLearnFinish, L"&Close");
+    Refresh();
+  }
   ShowWindow(window_, SW_SHOWNORMAL);
   SetForegroundWindow(window_);
 }

@@ -18,6 +18,7 @@
 #include "host_exit_status.h"
 #include "instance_requests.h"
 #include "key_dispatcher.h"
+#include "keymap_file.h"
 #include "keymap_location.h"
 #include "keymap_source.h"
 #include "learn_wizard.h"
@@ -102,7 +103,7 @@ bool LoadLibrary(RemoteControlLibrary& library, const RckeysOptions& options, st
 }
 
 // Every file the command line names, made a full path before anything reads or writes it, so
-// that the wizard the menu starts and the Run entry name the same files.
+// that messages, the Learn window and the Run entry name the files the user meant.
 bool MakePathsFull(RckeysOptions& options, std::string* error) {
   for (std::string* path : {&options.keymap, &options.script, &options.dll}) {
     if (path->empty()) continue;
@@ -114,6 +115,8 @@ bool MakePathsFull(RckeysOptions& options, std::string* error) {
 }
 
 int RunWizard(const RckeysOptions& options, const Messages& messages) {
+  // Refused before the first question, not after the last.
+  if (std::string error; !CanLearnInto(options.keymap, &error)) return messages.Fail(kHostUsageError, error);
   LearnWizard wizard(options.keymap, messages.Out(), messages.Errors() ? messages.Errors() : stderr);
   AppWindow window(wizard);
   if (window.Handle() == nullptr) {

@@ -71,7 +71,7 @@ void Resident::OnCommand(unsigned command) {
       UpdateTip();
       return;
     case kCommandLearn:
-      StartWizard();
+      OpenLearnWindow();
       return;
     case kCommandOpenKeymap:
       OpenKeymap();
@@ -162,7 +162,7 @@ bool Resident::Resume() {
   return running_;
 }
 
-void Resident::StartWizard() {
+void Resident::OpenLearnWindow() {
   if (learn_ && learn_->Open()) {
     SetForegroundWindow(learn_->Handle());
     return;

@@ -1,6 +1,6 @@
 // Resident: rckeys while it runs on, in the notification area or in a console: remote control
 // started for its window, each key dispatched through the keymap, the keymap read again when
-// its file changes, and the menu's commands (pause and resume, the wizard, the keymap file, the
+// its file changes, and the menu's commands (pause and resume, Learn, the keymap file, the
 // Run entry).
 //
 // Learn… opens its window, which takes the keys while it is open. Another rckeys process of the
@@ -58,7 +58,7 @@ class Resident : public AppWindowHandler {
   void ApplyKeymap();
   void Pause();
   bool Resume();
-  void StartWizard();
+  void OpenLearnWindow();
   // Remote control stays stopped until process, whose handle this takes, has ended.
   void Lend(HANDLE process);
   // Forgets the borrowers that ended; every one with all.

@@ -78,6 +78,17 @@ KeymapLoad LoadKeymapFile(const std::string& path) {
   return load;
 }
 
+bool CanLearnInto(const std::string& path, std::string* error) {
+  FileBytes file = ReadBounded(WideFromUtf8(path));
+  if (!file.ok) {
+    if (!file.missing) *error = path + ": " + file.error;
+    return file.missing;
+  }
+  KeymapText text = DecodeKeymapText(file.bytes);
+  if (!text.ok) *error = "cannot merge into " + path + ": it " + text.error;
+  return text.ok;
+}
+
 bool WriteLearnedBindings(const std::string& path, const std::vector<LearnedBinding>& learned, std::string* error,
                           const WriteStep* failAt) {
   const std::wstring widePath = WideFromUtf8(path);

@@ -23,6 +23,10 @@ struct KeymapLoad {
 // path is UTF-8 and full; the messages name it so.
 KeymapLoad LoadKeymapFile(const std::string& path);
 
+// Whether a Learn can be merged into the file: it is missing (and is then made) or reads as a
+// keymap's text; if not, *error says why and how to save it.
+bool CanLearnInto(const std::string& path, std::string* error);
+
 // Merges the learned bindings into the file (MergeLearned), or makes it, and writes it
 // atomically in its own encoding. A file that cannot be read as a keymap's text is left as it
 // is. On failure, *error says why. failAt as for ReplaceFileAtomically.

@@ -133,6 +133,20 @@ INSTANTIATE_TEST_SUITE_P(Steps, LearnWriteFault,
                            return std::string(kStepNames[static_cast<int>(test.param)]);
                          });
 
+// Refused before the first question, and left as it is.
+TEST(RckeysLearn, RefusesAKeymapItCannotMergeInto) {
+  const std::string ansi = "[keys]\n0x20=run \"C:\\M\xFCsik.exe\"\n";
+  TempFile keymap(ansi, ".ini");
+  ChildResult run = RunningChild(kRckeys, {"--learn", keymap.Path()}).Finish(kQuickRunLimitMs);
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, static_cast<DWORD>(kHostUsageError));
+  EXPECT_EQ(run.err, "rckeys: cannot merge into " + keymap.Path() +
+                         ": it is neither UTF-8 nor ASCII (characters of an ANSI code page?); save it as UTF-8 (or "
+                         "Unicode, UTF-16 LE)\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(keymap.Text(), ansi);
+}
+
 TEST(LearnWrite, KeepsTheFilesEncodingAndRefusesOneItCannotRead) {
   TempFile utf16(std::string("\xFF\xFE[\0k\0e\0y\0s\0]\0\r\0\n\0", 18), ".ini");
   std::string error;
