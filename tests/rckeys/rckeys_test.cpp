@@ -724,6 +724,38 @@ INSTANTIATE_TEST_SUITE_P(
                     PathCase{"RunEntryCjk", PathTarget::kRunEntry, "テレビ番組", false}),
     [](const testing::TestParamInfo<PathCase>& test) { return std::string(test.param.name); });
 
+BOOL CALLBACK CollectText(HWND child, LPARAM texts) {
+  wchar_t text[1024] = {};
+  GetWindowTextW(child, text, 1024);
+  *reinterpret_cast<std::string*>(texts) += Utf8(text) + "|";
+  return TRUE;
+}
+
+// The menu's item lists every problem with its line.
+TEST_F(RckeysMenu, ShowProblemsListsEveryProblemWithItsLine) {
+  keymap_.Rewrite("[keys]\n0x20=VK_UPP\n0x21=crtl+A\n[vlc]\n");
+  Start(WaitLine(60000));
+  Command(kCommandShowProblems);
+  HWND box = WaitForWindowOf(rckeys_->Id(), L"#32770", 10000);
+  ASSERT_NE(box, nullptr) << "no list of the problems";
+  wchar_t title[256] = {};
+  PumpUntil([&] { return GetWindowTextW(box, title, 256) > 0 && IsWindowVisible(box); }, 5000);
+  EXPECT_EQ(Utf8(title), "rckeys: 3 problems in the keymap");
+  std::string texts;
+  EnumChildWindows(box, &CollectText, reinterpret_cast<LPARAM>(&texts));
+  const std::string& path = keymap_.Path();
+  EXPECT_NE(texts.find(path + ":2: unknown key name \"VK_UPP\"\n" + path +
+                       ":3: unknown modifier \"crtl\" (ctrl, alt, shift or win)\n" + path +
+                       ":4: [vlc] is neither [keys] nor a program's executable name, [NAME.exe]"),
+            std::string::npos)
+      << texts;
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(box); }, 5000));
+  Command(kCommandExit);
+  ChildResult run = rckeys_->Finish(kRunLimitMs);
+  EXPECT_EQ(run.exitCode, static_cast<DWORD>(kHostDone));
+}
+
 // --- The Learn window, driven as a user drives it ---------------------------------------------
 
 std::string ControlText(HWND window, int control) {
