@@ -1,6 +1,9 @@
 #include "remote_control_library.h"
 
 #include <cstdio>
+#include <span>
+
+#include "paths.h"
 
 namespace {
 
@@ -17,18 +20,18 @@ RemoteControlLibrary::~RemoteControlLibrary() {
   if (module_ != nullptr) FreeLibrary(module_);
 }
 
-bool RemoteControlLibrary::Load(const std::string& given, std::string* error) {
+bool RemoteControlLibrary::Load(const std::wstring& given, std::string* error) {
   // A full path loads exactly that file, and its own folder is searched for what it imports.
-  char full[MAX_PATH];
-  DWORD length = GetFullPathNameA(given.c_str(), MAX_PATH, full, nullptr);
-  const std::string path = length > 0 && length < MAX_PATH ? std::string(full, length) : given;
-  module_ = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  const std::wstring full = FullPath(given, error);
+  if (full.empty()) return false;
+  const std::string path = PathText(full);
+  module_ = LoadLibraryExW(FileApiPath(full).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (module_ == nullptr) {
     DWORD code = GetLastError();
     char text[64];
     std::snprintf(text, sizeof(text), ": error %lu", static_cast<unsigned long>(code));
     *error = "cannot load " + path + text;
-    if (std::string reason = SystemErrorText(code); !reason.empty()) *error += " (" + reason + ")";
+    if (std::string reason = SystemErrorText(code, full); !reason.empty()) *error += " (" + reason + ")";
     return false;
   }
   init_ = FindExport<PFN_InitRemoteControl>(module_, "InitRemoteControl");
@@ -53,25 +56,38 @@ HRESULT RemoteControlLibrary::UnInit() {
   return uninit_();
 }
 
-std::string DefaultRemoteControlLibraryPath() {
-  char path[MAX_PATH];
-  DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string folder(path, length < MAX_PATH ? length : 0);
-  size_t slash = folder.find_last_of("\\/");
-  folder.resize(slash == std::string::npos ? 0 : slash + 1);
-  return folder + "QuorlinPCIRC.dll";
+std::wstring DefaultRemoteControlLibraryPath(std::string* error) {
+  std::wstring folder = ProgramFolder(error);
+  return folder.empty() ? std::wstring() : folder + L"QuorlinPCIRC.dll";
 }
 
-std::string SystemErrorText(DWORD error) {
-  char* buffer = nullptr;
-  DWORD length = FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<char*>(&buffer), 0, nullptr);
-  std::string text(buffer != nullptr ? buffer : "", length);
+std::string SystemErrorText(DWORD error, const std::wstring& insert) {
+  // Each of the message's inserts (%1 to %99) is the one text; without one, the markers stay
+  // out of the message.
+  const DWORD_PTR inserts[99] = {};
+  DWORD_PTR* each = const_cast<DWORD_PTR*>(inserts);
+  for (DWORD_PTR& argument : std::span<DWORD_PTR>(each, 99)) argument = reinterpret_cast<DWORD_PTR>(insert.c_str());
+  wchar_t* buffer = nullptr;
+  DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                (insert.empty() ? FORMAT_MESSAGE_IGNORE_INSERTS : FORMAT_MESSAGE_ARGUMENT_ARRAY);
+  DWORD length = FormatMessageW(flags, nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0,
+                                insert.empty() ? nullptr : reinterpret_cast<va_list*>(each));
+  std::wstring text(buffer != nullptr ? buffer : L"", length);
   LocalFree(buffer);
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' ||
-                           text.back() == '.')) {
+  if (insert.empty()) {
+    for (size_t mark = text.find(L'%'); mark != std::wstring::npos; mark = text.find(L'%', mark)) {
+      size_t end = mark + 1;
+      while (end < text.size() && end < mark + 3 && text[end] >= L'0' && text[end] <= L'9') ++end;
+      if (end == mark + 1) {
+        ++mark;
+        continue;
+      }
+      text.replace(mark, end - mark, L"it");
+    }
+  }
+  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ' ||
+                           text.back() == L'.')) {
     text.pop_back();
   }
-  return text;
+  return PathText(text);
 }

@@ -23,8 +23,8 @@ class RemoteControlLibrary {
   RemoteControlLibrary& operator=(const RemoteControlLibrary&) = delete;
 
   // Loads the library from path, made a full path, and finds both exports. On failure, *error
-  // says why.
-  bool Load(const std::string& path, std::string* error);
+  // (UTF-8) says why.
+  bool Load(const std::wstring& path, std::string* error);
   HRESULT Init(HWND hostWindow);
   HRESULT UnInit();
 
@@ -35,10 +35,12 @@ class RemoteControlLibrary {
   bool started_ = false;
 };
 
-// QuorlinPCIRC.dll in the folder of the running program.
-std::string DefaultRemoteControlLibraryPath();
+// QuorlinPCIRC.dll in the folder of the running program; empty, with *error, when that folder
+// cannot be found.
+std::wstring DefaultRemoteControlLibraryPath(std::string* error);
 
-// The system's text for a Win32 error, without its line break; empty if it has none.
-std::string SystemErrorText(DWORD error);
+// The system's text for a Win32 error (UTF-8), without its line break; empty if it has none.
+// insert takes the place of the text's inserts ("Bad EXE format for %1"); without it, "it" does.
+std::string SystemErrorText(DWORD error, const std::wstring& insert = {});
 
 #endif

@@ -44,6 +44,14 @@ class KeyPrinter : public KeyListener {
   uint32_t received_ = 0;
 };
 
+// main's arguments are in the ANSI code page.
+std::wstring AnsiPath(const std::string& path) {
+  int length = MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(length), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(), length);
+  return wide;
+}
+
 int Fail(int status, const std::string& message) {
   std::fprintf(stderr, "rcmon: %s\n", message.c_str());
   return status;
@@ -70,8 +78,9 @@ int Run(const RcmonOptions& options) {
 
   // Declared after the window: unloaded, after UnInitRemoteControl, while the window still exists.
   RemoteControlLibrary library;
-  std::string dllPath = options.dll.empty() ? DefaultRemoteControlLibraryPath() : options.dll;
-  if (std::string error; !library.Load(dllPath, &error)) return Fail(kRcmonStartFailed, error);
+  std::string error;
+  std::wstring dllPath = options.dll.empty() ? DefaultRemoteControlLibraryPath(&error) : AnsiPath(options.dll);
+  if (dllPath.empty() || !library.Load(dllPath, &error)) return Fail(kRcmonStartFailed, error);
 
   std::optional<ULONGLONG> deadline;
   if (options.timeoutSeconds) deadline = GetTickCount64() + *options.timeoutSeconds * 1000ull;

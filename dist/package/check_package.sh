@@ -4,7 +4,7 @@
 # names (mingw-w64 GCC; Clang in MSVC mode with lld-link, directly and through find_package; GCC
 # through find_package), each host's imports checked against the DLL's exports, then the
 # package's filters registered in a fresh Wine prefix of it and the package's rcmon and every
-# host showing the keys of a short simulator script.
+# host showing the keys of a short simulator script, and rckeys' dry run the kit's own script.
 # Usage: check_package.sh ZIP x86|x64 C_COMPILER OBJDUMP TOOLCHAIN_FILE WORK_DIR
 #   (the mingw-w64 tools and CMake toolchain file of that architecture)
 set -uo pipefail
@@ -31,7 +31,7 @@ bin=$sdk/$arch
 
 # What the kit holds: the files both architectures share, and each architecture's binaries.
 common_files=(LICENSE QuorlinPCIRC.def QuorlinPCIRCConfig.cmake QuorlinPCIRCConfigVersion.cmake README.md
-  include/QuorlinPCIRC.h)
+  include/QuorlinPCIRC.h try-rckeys.rcsim)
 arch_files=(QuorlinDump.dll QuorlinPCIRC.dll QuorlinPCIRC.lib QuorlinRcSim.dll libQuorlinPCIRC.dll.a
   rcmon.exe rckeys.exe rckeys.ini)
 expected=$( { printf '%s\n' "${common_files[@]}"; for a in x64 x86; do printf "$a/%s\n" "${arch_files[@]}"; done; } |
@@ -141,6 +141,18 @@ if [ $status -eq 0 ] && [ "$(cat "$work/rcmon.out")" = "$keys" ] && [ ! -s "$wor
 else
   fail "$arch/rcmon.exe: status $status"
   show_output "$work/rcmon.out" "$work/rcmon.err"
+fi
+
+# The README's try of rckeys: the kit's rckeys, its default keymap and the kit's script.
+run "$bin/rckeys.exe" --dry-run --keymap "$(windows_path "$bin/rckeys.ini")" \
+  --script "$(windows_path "$sdk/try-rckeys.rcsim")" --count 6 --timeout 60 >"$work/rckeys.out" 2>"$work/rckeys.err"
+status=$?
+tried=$'key 0x0C -> none\nkey 0x01 -> 1\nkey 0x20 -> VK_PRIOR\nkey 0x51 -> VK_DOWN\nkey 0x11 -> VK_VOLUME_DOWN\nkey 0x0D -> VK_VOLUME_MUTE'
+if [ $status -eq 0 ] && [ "$(sed 's/ (.*//' "$work/rckeys.out")" = "$tried" ]; then
+  pass "$arch/rckeys.exe --dry-run shows the kit's script through its keymap"
+else
+  fail "$arch/rckeys.exe --dry-run: status $status"
+  show_output "$work/rckeys.out" "$work/rckeys.err"
 fi
 
 for entry in "${runnable[@]}"; do

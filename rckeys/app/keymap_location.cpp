@@ -4,6 +4,7 @@
 
 #include <shlobj.h>
 
+#include "paths.h"
 #include "remote_control_library.h"
 #include "wide_text.h"
 
@@ -11,16 +12,12 @@ namespace {
 
 constexpr wchar_t kKeymapName[] = L"rckeys.ini";
 
-std::wstring ProgramFolder() {
-  wchar_t path[MAX_PATH];
-  DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring folder(path, length < MAX_PATH ? length : 0);
-  return folder.substr(0, folder.find_last_of(L'\\') + 1);
-}
-
 }  // namespace
 
 std::string UserKeymapPath(std::string* error) {
+  // Found first: without it, no keymap of the current folder's may take its place.
+  const std::wstring programFolder = ProgramFolder(error);
+  if (programFolder.empty()) return {};
   wchar_t* roaming = nullptr;
   if (FAILED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_CREATE, nullptr, &roaming))) {
     CoTaskMemFree(roaming);
@@ -29,12 +26,12 @@ std::string UserKeymapPath(std::string* error) {
   }
   std::wstring folder = std::wstring(roaming) + L"\\Quorlin";
   CoTaskMemFree(roaming);
-  if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+  if (!CreateDirectoryW(FileApiPath(folder).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
     *error = "cannot make " + Utf8FromWide(folder) + ": " + SystemErrorText(GetLastError());
     return {};
   }
   std::wstring path = folder + L"\\" + kKeymapName;
   // The first time, the default keymap; never over the user's own.
-  CopyFileW((ProgramFolder() + kKeymapName).c_str(), path.c_str(), TRUE);
+  CopyFileW(FileApiPath(programFolder + kKeymapName).c_str(), FileApiPath(path).c_str(), TRUE);
   return Utf8FromWide(path);
 }

@@ -5,7 +5,7 @@
 
 #include <string>
 
-// UTF-8; empty, with *error, when the folder cannot be found or made.
+// UTF-8; empty, with *error, when a folder cannot be found or made.
 std::string UserKeymapPath(std::string* error);
 
 #endif

@@ -1,12 +1,13 @@
 #include "keymap_source.h"
 
 #include "keymap_file.h"
+#include "paths.h"
 #include "wide_text.h"
 
 KeymapSource::Stamp KeymapSource::Current() const {
   Stamp stamp;
   WIN32_FILE_ATTRIBUTE_DATA data = {};
-  if (GetFileAttributesExW(WideFromUtf8(path_).c_str(), GetFileExInfoStandard, &data)) {
+  if (GetFileAttributesExW(FileApiPath(WideFromUtf8(path_)).c_str(), GetFileExInfoStandard, &data)) {
     stamp.exists = true;
     stamp.written = data.ftLastWriteTime;
     stamp.size = (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;

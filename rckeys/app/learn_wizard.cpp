@@ -18,6 +18,8 @@ LearnWizard::LearnWizard(std::string path, std::FILE* out, std::FILE* errors)
 
 void LearnWizard::Begin(HWND window) {
   window_ = window;
+  // The keymap's own [keys], so that a button bound there is named.
+  session_ = LearnSession(LearnedBindingsOf(LoadKeymapFile(path_).sections));
   Say("Learning the remote control's buttons for " + path_ +
       ".\nPress the button for each action as it is asked for; Enter skips the action.\n");
   Prompt();
@@ -52,11 +54,20 @@ void LearnWizard::Answer(std::optional<uint8_t> key) {
   if (!key) {
     Say("skipped\n");
     session_.Skip();
-  } else if (session_.Press(*key) == LearnSession::Answer::kAlreadyBound) {
-    Say(KeyByte(*key) + " is already bound to " + session_.BoundTo(*key) +
-        "; press another button, or Enter to skip\n");
   } else {
-    Say(KeyByte(*key) + "\n");
+    std::string boundTo = session_.BoundTo(*key);
+    switch (session_.Press(*key)) {
+      case LearnSession::Answer::kAlreadyBound:
+        Say(KeyByte(*key) + " is already bound to " + boundTo +
+            "; press it again to move it here, another button to keep both, or Enter to skip\n");
+        break;
+      case LearnSession::Answer::kMoved:
+        Say(KeyByte(*key) + " (moved from " + boundTo + ")\n");
+        break;
+      case LearnSession::Answer::kBound:
+        Say(KeyByte(*key) + "\n");
+        break;
+    }
   }
   if (session_.Done()) {
     Finish();
@@ -74,12 +85,14 @@ void LearnWizard::Say(const std::string& text) {
 
 void LearnWizard::Finish() {
   std::string error;
-  if (!WriteKeysSection(path_, session_.Entries(), &error)) {
+  if (session_.Learned().empty()) {
+    Say("no button learned; " + path_ + " is as it was\n");
+  } else if (!WriteLearnedBindings(path_, session_.Learned(), &error)) {
     std::fprintf(errors_, "rckeys: %s\n", error.c_str());
     std::fflush(errors_);
   } else {
     written_ = true;
-    Say("wrote " + std::to_string(session_.Entries().size()) + " buttons to " + path_ + "\n");
+    Say("wrote " + std::to_string(session_.Learned().size()) + " buttons to " + path_ + "\n");
   }
   AppWindow::RequestStop(window_);
 }

@@ -1,7 +1,7 @@
 // LearnWizard: rckeys --learn FILE in its console. It asks for one action's button at a time,
 // takes the key byte the remote control sends (or, from standard input, "0xNN" for a button,
-// an empty line to skip), warns when the button is already bound, and at the end writes FILE's
-// [keys] section.
+// an empty line to skip), names the action a button already has (pressed again, it moves),
+// and at the end merges what it learned into FILE.
 //
 // Ownership: borrows the streams, which outlive it. Thread affinity: the window's thread.
 #ifndef QUORLIN_RCKEYS_APP_LEARN_WIZARD_H

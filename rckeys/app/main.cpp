@@ -18,11 +18,13 @@
 #include "host_exit_status.h"
 #include "instance_requests.h"
 #include "key_dispatcher.h"
+#include "keymap_file.h"
 #include "keymap_location.h"
 #include "keymap_source.h"
 #include "learn_wizard.h"
 #include "message_pump.h"
 #include "options.h"
+#include "paths.h"
 #include "remote_control_library.h"
 #include "resident.h"
 #include "session_instance.h"
@@ -96,11 +98,25 @@ int StartFailed(const Messages& messages, HRESULT result) {
 }
 
 bool LoadLibrary(RemoteControlLibrary& library, const RckeysOptions& options, std::string* error) {
-  std::string path = options.dll.empty() ? DefaultRemoteControlLibraryPath() : AnsiFromUtf8(options.dll);
-  return library.Load(path, error);
+  std::wstring path = options.dll.empty() ? DefaultRemoteControlLibraryPath(error) : WideFromUtf8(options.dll);
+  return !path.empty() && library.Load(path, error);
+}
+
+// Every file the command line names, made a full path before anything reads or writes it, so
+// that messages, the Learn window and the Run entry name the files the user meant.
+bool MakePathsFull(RckeysOptions& options, std::string* error) {
+  for (std::string* path : {&options.keymap, &options.script, &options.dll}) {
+    if (path->empty()) continue;
+    std::wstring full = FullPath(WideFromUtf8(*path), error);
+    if (full.empty()) return false;
+    *path = Utf8FromWide(full);
+  }
+  return true;
 }
 
 int RunWizard(const RckeysOptions& options, const Messages& messages) {
+  // Refused before the first question, not after the last.
+  if (std::string error; !CanLearnInto(options.keymap, &error)) return messages.Fail(kHostUsageError, error);
   LearnWizard wizard(options.keymap, messages.Out(), messages.Errors() ? messages.Errors() : stderr);
   AppWindow window(wizard);
   if (window.Handle() == nullptr) {
@@ -185,8 +201,9 @@ int ExitInstance(const Messages& messages) {
                                                 std::to_string(kExitWaitMs / 1000) + " seconds");
 }
 
-int Run(const RckeysOptions& options, const Messages& messages) {
+int Run(RckeysOptions options, const Messages& messages) {
   if (options.mode == RckeysMode::kExit) return ExitInstance(messages);
+  if (std::string error; !MakePathsFull(options, &error)) return messages.Fail(kHostUsageError, error);
   if (!options.script.empty()) {
     std::string error;
     if (!HandScriptToSimulator(AnsiFromUtf8(options.script), &error)) {

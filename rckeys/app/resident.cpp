@@ -2,7 +2,6 @@
 
 #include <shellapi.h>
 
-#include "command_line.h"
 #include "menu_commands.h"
 #include "run_entry.h"
 #include "start_failure.h"
@@ -51,6 +50,10 @@ void Resident::Stop() {
 void Resident::OnRemoteKey(uint8_t key) {
   // Keys the library posted before a pause are not the user's any more.
   if (!running_) return;
+  if (learn_ && learn_->Open()) {
+    learn_->OnRemoteKey(key);
+    return;
+  }
   dispatcher_.Dispatch(key);
   ++received_;
   if (options_.count && received_ >= *options_.count) AppWindow::RequestStop(window_);
@@ -68,13 +71,16 @@ void Resident::OnCommand(unsigned command) {
       UpdateTip();
       return;
     case kCommandLearn:
-      StartWizard();
+      OpenLearnWindow();
       return;
     case kCommandOpenKeymap:
       OpenKeymap();
       return;
     case kCommandStartWithWindows:
       ToggleRunEntry();
+      return;
+    case kCommandShowProblems:
+      ShowProblems();
       return;
     default:
       return;
@@ -85,7 +91,7 @@ void Resident::OnTrayIcon(UINT mouseMessage) {
   if (mouseMessage != WM_RBUTTONUP && mouseMessage != WM_LBUTTONUP && mouseMessage != WM_CONTEXTMENU) {
     return;
   }
-  ShowTrayMenu(window_, TrayMenuState{paused_, RunEntryExists()});
+  ShowTrayMenu(window_, TrayMenuState{paused_, RunEntryStartsThisCopy(), keymap_.Problems().size()});
 }
 
 void Resident::OnTaskbarCreated() {
@@ -97,6 +103,11 @@ void Resident::OnTimer(UINT_PTR id) {
 }
 
 void Resident::OnChildEnded() {
+  if (learn_ && !learn_->Open()) {
+    learn_.reset();
+    if (keymap_.Refresh()) ApplyKeymap();
+    if (paused_) Pause();
+  }
   EndLoans(false);
   if (borrowers_.empty()) {
     if (keymap_.Refresh()) ApplyKeymap();
@@ -126,7 +137,10 @@ void Resident::ApplyKeymap() {
   dispatcher_.UseKeymap(keymap_.Usable());
   for (const std::string& problem : keymap_.Problems()) Report("rckeys: " + problem);
   if (icon_ && !keymap_.Problems().empty()) {
-    icon_->Notify(L"rckeys: no keys are sent", WideFromUtf8(keymap_.Problems().front()), true);
+    icon_->Notify(L"rckeys: " + ProblemCount() + L"; no keys are sent",
+                  WideFromUtf8(keymap_.Problems().front()) +
+                      (keymap_.Problems().size() > 1 ? L"\nThe menu shows them all." : L""),
+                  true);
   }
   UpdateTip();
 }
@@ -148,30 +162,20 @@ bool Resident::Resume() {
   return running_;
 }
 
-void Resident::StartWizard() {
-  if (wizard_ != nullptr) return;
-  // The wizard takes the remote control while it runs.
-  Pause();
-  std::string arguments = "--learn " + QuoteCommandLineArgument(keymap_.Path());
-  if (std::string replay = ReplayArguments(options_, Replay{false, true}); !replay.empty()) {
-    arguments += " " + replay;
-  }
-  std::wstring commandLine = RunEntryCommand(arguments);
-  std::wstring program = commandLine.substr(1, commandLine.find(L'"', 1) - 1);
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof(startup);
-  // No standard handles of this process's: the wizard's streams are its new console's.
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  PROCESS_INFORMATION process = {};
-  if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                      CREATE_NEW_CONSOLE, nullptr, nullptr, &startup, &process)) {
-    Report("rckeys: cannot start the wizard: " + SystemErrorText(GetLastError()));
-    if (!paused_) Resume();
+void Resident::OpenLearnWindow() {
+  if (learn_ && learn_->Open()) {
+    SetForegroundWindow(learn_->Handle());
     return;
   }
-  CloseHandle(process.hThread);
-  wizard_ = process.hProcess;
-  Lend(process.hProcess);
+  // The window takes the keys while it is open, paused by the user or not.
+  Resume();
+  learn_ = std::make_unique<LearnWindow>(window_, keymap_.Path());
+  if (!learn_->Open()) {
+    Report("rckeys: cannot open the Learn window: " + SystemErrorText(GetLastError()));
+    learn_.reset();
+    if (paused_) Pause();
+  }
+  UpdateTip();
 }
 
 void Resident::Lend(HANDLE process) {
@@ -193,7 +197,6 @@ void Resident::EndLoans(bool all) {
     }
     // Waits for a callback that runs now, so that none comes after.
     if (it->wait != nullptr) UnregisterWaitEx(it->wait, INVALID_HANDLE_VALUE);
-    if (it->process == wizard_) wizard_ = nullptr;
     CloseHandle(it->process);
     it = borrowers_.erase(it);
   }
@@ -216,10 +219,30 @@ void Resident::OpenKeymap() {
 }
 
 void Resident::ToggleRunEntry() {
-  bool done = RunEntryExists()
-                  ? RemoveRunEntry()
-                  : WriteRunEntry(RunEntryCommand(ReplayArguments(options_, Replay{true, false})));
-  if (!done) Report("rckeys: cannot change the Run entry: " + SystemErrorText(GetLastError()));
+  // Another copy's entry is replaced by this copy's.
+  if (RunEntryStartsThisCopy()) {
+    if (!RemoveRunEntry()) Report("rckeys: cannot remove the Run entry: " + SystemErrorText(GetLastError()));
+    return;
+  }
+  std::string error;
+  std::wstring command = RunEntryCommand(ReplayArguments(options_, Replay{true, false}), &error);
+  if (command.empty()) {
+    Report("rckeys: cannot write the Run entry: " + error);
+  } else if (!WriteRunEntry(command)) {
+    Report("rckeys: cannot write the Run entry: " + SystemErrorText(GetLastError()));
+  }
+}
+
+std::wstring Resident::ProblemCount() const {
+  size_t count = keymap_.Problems().size();
+  return std::to_wstring(count) + (count == 1 ? L" problem in the keymap" : L" problems in the keymap");
+}
+
+void Resident::ShowProblems() {
+  std::wstring text;
+  for (const std::string& problem : keymap_.Problems()) text += WideFromUtf8(problem) + L"\n";
+  if (text.empty()) text = L"The keymap has no problems.";
+  MessageBoxW(window_, text.c_str(), (L"rckeys: " + ProblemCount()).c_str(), MB_OK | MB_ICONWARNING);
 }
 
 void Resident::Report(const std::string& problem) {
@@ -230,9 +253,9 @@ void Resident::Report(const std::string& problem) {
 
 void Resident::UpdateTip() {
   if (!icon_) return;
-  std::wstring state = wizard_ != nullptr            ? L"learning"
+  std::wstring state = learn_ != nullptr             ? L"learning"
                        : !borrowers_.empty()         ? L"lent to another rckeys"
-                       : keymap_.Usable() == nullptr ? L"the keymap has problems"
+                       : keymap_.Usable() == nullptr ? L"off, " + ProblemCount()
                        : paused_ || !running_         ? L"paused"
                                                       : L"on";
   icon_->SetTip(L"rckeys: remote keys " + state);

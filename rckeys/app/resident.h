@@ -1,13 +1,14 @@
 // Resident: rckeys while it runs on, in the notification area or in a console: remote control
 // started for its window, each key dispatched through the keymap, the keymap read again when
-// its file changes, and the menu's commands (pause and resume, the wizard, the keymap file, the
+// its file changes, and the menu's commands (pause and resume, Learn, the keymap file, the
 // Run entry).
 //
-// Another rckeys process of the session (the wizard, a dry run) may borrow the card: remote
-// control stops until every borrower has ended.
+// Learn… opens its window, which takes the keys while it is open. Another rckeys process of the
+// session (--learn, --dry-run) may borrow the card: remote control stops until every borrower
+// has ended.
 //
-// Ownership: borrows everything it is given, which must outlive it; owns the icon and the
-// borrowers' process handles and waits. Thread affinity: the window's thread, which pumps its messages.
+// Ownership: borrows everything it is given, which must outlive it; owns the icon, the Learn
+// window and the borrowers' process handles and waits. Thread affinity: the window's thread, which pumps its messages.
 #ifndef QUORLIN_RCKEYS_APP_RESIDENT_H
 #define QUORLIN_RCKEYS_APP_RESIDENT_H
 
@@ -21,6 +22,7 @@
 
 #include "app_window.h"
 #include "key_dispatcher.h"
+#include "learn_window.h"
 #include "keymap_source.h"
 #include "options.h"
 #include "remote_control_library.h"
@@ -56,13 +58,15 @@ class Resident : public AppWindowHandler {
   void ApplyKeymap();
   void Pause();
   bool Resume();
-  void StartWizard();
+  void OpenLearnWindow();
   // Remote control stays stopped until process, whose handle this takes, has ended.
   void Lend(HANDLE process);
   // Forgets the borrowers that ended; every one with all.
   void EndLoans(bool all);
   void OpenKeymap();
   void ToggleRunEntry();
+  void ShowProblems();
+  std::wstring ProblemCount() const;
   void Report(const std::string& problem);
   void UpdateTip();
 
@@ -81,7 +85,7 @@ class Resident : public AppWindowHandler {
     HANDLE wait = nullptr;  // the thread pool's wait for its end
   };
   std::vector<Borrower> borrowers_;
-  HANDLE wizard_ = nullptr;  // the wizard's process, one of the borrowers, while it runs
+  std::unique_ptr<LearnWindow> learn_;  // while Learn… is open, or its result shown
 };
 
 #endif

@@ -72,6 +72,11 @@ void ShowTrayMenu(HWND owner, const TrayMenuState& state) {
   AppendMenuW(menu, MF_STRING, kCommandPauseResume, state.paused ? L"&Resume" : L"&Pause");
   AppendMenuW(menu, MF_STRING, kCommandLearn, L"&Learn\u2026");
   AppendMenuW(menu, MF_STRING, kCommandOpenKeymap, L"&Open keymap");
+  if (state.problems != 0) {
+    std::wstring item = L"Show the keymap's " + std::to_wstring(state.problems) +
+                        (state.problems == 1 ? L" &problem\u2026" : L" &problems\u2026");
+    AppendMenuW(menu, MF_STRING, kCommandShowProblems, item.c_str());
+  }
   AppendMenuW(menu, MF_STRING | (state.startsWithWindows ? MF_CHECKED : MF_UNCHECKED),
               kCommandStartWithWindows, L"&Start with Windows");
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);

@@ -40,6 +40,7 @@ class TrayIcon {
 struct TrayMenuState {
   bool paused = false;
   bool startsWithWindows = false;
+  size_t problems = 0;  // of the keymap; a menu item shows them when there are any
 };
 
 // Shows the icon's menu at the cursor. The chosen command reaches owner as WM_COMMAND.

@@ -43,8 +43,7 @@ struct RckeysOptionsResult {
 RckeysOptionsResult ParseRckeysOptions(const std::vector<std::string>& arguments);
 
 // Options that give the same files and library again, quoted for a command line: for the Run
-// entry (the keymap and the library) and for the wizard the menu starts (the script and the
-// library).
+// entry the keymap and the library, and with script the receiver simulator's script too.
 struct Replay {
   bool keymap = false;
   bool script = false;

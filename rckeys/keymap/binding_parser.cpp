@@ -42,13 +42,12 @@ ParsedAction Success(Action action) {
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
-bool IsFullPath(std::string_view path) {
-  bool drive = path.size() >= 3 && ((path[0] >= 'A' && path[0] <= 'Z') ||
-                                    (path[0] >= 'a' && path[0] <= 'z')) &&
-               path[1] == ':' && path[2] == '\\';
-  bool share = path.size() >= 3 && path[0] == '\\' && path[1] == '\\' && path[2] != '\\' &&
-               path[2] != '?' && path[2] != '.';
-  return drive || share;
+bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// A local drive's full path, C:\...: a program rckeys starts from where it is. Not a share's,
+// which may be away or swapped when the key comes, nor a drive's current folder (C:tv.exe).
+bool IsLocalFullPath(std::string_view path) {
+  return path.size() >= 3 && IsDriveLetter(path[0]) && path[1] == ':' && path[2] == '\\';
 }
 
 bool HasControlCharacter(std::string_view text) {
@@ -76,7 +75,13 @@ ParsedAction ParseRun(std::string_view rest) {
                    " characters");
   }
   if (HasControlCharacter(path)) return Failure("control character in the program's path");
-  if (!IsFullPath(path)) return Failure(Quoted(path) + " is not a full path (C:\\... or \\\\server\\...)");
+  if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\') {
+    return Failure(Quoted(path) + " is on a network share or device; rckeys starts programs from a local drive (C:\\...)");
+  }
+  if (path.size() >= 2 && IsDriveLetter(path[0]) && path[1] == ':' && !IsLocalFullPath(path)) {
+    return Failure(Quoted(path) + " is relative to the drive's current folder; give its full path (C:\\...)");
+  }
+  if (!IsLocalFullPath(path)) return Failure(Quoted(path) + " is not a full path (C:\\...)");
   if (path.find_first_of("*?<>|/") != std::string_view::npos || path.find(':', 2) != std::string_view::npos) {
     return Failure(Quoted(path) + " is not a valid path");
   }

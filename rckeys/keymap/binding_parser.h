@@ -4,7 +4,8 @@
 //   KEY     0x00 to 0xFF, or 0 to 255
 //   ACTION  none
 //           [ctrl+][alt+][shift+][win+]NAME   NAME as in key_names.h: VK_UP, VK_VOLUME_MUTE, A, 7
-//           run "FULL PATH.exe" [ARGUMENTS]    exactly that program, no command interpreter
+//           run "FULL PATH.exe" [ARGUMENTS]    exactly that program, on a local drive, no
+//                                              command interpreter
 #ifndef QUORLIN_RCKEYS_KEYMAP_BINDING_PARSER_H
 #define QUORLIN_RCKEYS_KEYMAP_BINDING_PARSER_H
 

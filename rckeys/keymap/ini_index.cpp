@@ -12,19 +12,33 @@ std::string_view Trim(std::string_view text) {
 
 }  // namespace
 
+std::vector<std::string_view> SplitIniLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    size_t end = text.find_first_of("\r\n");
+    lines.push_back(text.substr(0, end));
+    if (end == std::string_view::npos) break;
+    size_t next = end + 1;
+    if (text[end] == '\r' && next < text.size() && text[next] == '\n') ++next;
+    text.remove_prefix(next);
+  }
+  return lines;
+}
+
 IniIndex IndexIniText(std::string_view text) {
   IniIndex index;
   int number = 0;
-  while (!text.empty()) {
-    size_t end = text.find('\n');
-    std::string_view raw = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  for (std::string_view raw : SplitIniLines(text)) {
     ++number;
     auto problem = [&](std::string message) {
       index.problems.push_back({number, std::move(message)});
     };
     if (raw.size() > kMaxKeymapLine) {
       problem("the line is longer than " + std::to_string(kMaxKeymapLine) + " characters");
+      continue;
+    }
+    if (raw.find('\0') != std::string_view::npos) {
+      problem("the line holds a NUL character");
       continue;
     }
     std::string_view line = Trim(raw);

@@ -1,6 +1,6 @@
 // The lines of a keymap file, read as INI text: its sections and their KEY=VALUE entries with
-// their line numbers, and the lines that are neither. Windows-free; the platform's profile
-// functions give the values, this index their lines and what those functions pass over.
+// their line numbers, and the lines that are neither. Windows-free. It is the one reading of
+// the file: what it gives decides both the problems reported and the bindings used.
 #ifndef QUORLIN_RCKEYS_KEYMAP_INI_INDEX_H
 #define QUORLIN_RCKEYS_KEYMAP_INI_INDEX_H
 
@@ -34,8 +34,12 @@ struct IniIndex {
   std::vector<KeymapProblem> problems;
 };
 
+// The lines of text, each without its end: CR LF, LF or a lone CR.
+std::vector<std::string_view> SplitIniLines(std::string_view text);
+
 // Lines starting with ';' or '#' are comments. A line too long, a header without its "]", an
-// entry without "=" or before the first header is a problem, and is left out of the sections.
+// entry without "=" or before the first header, a line with a NUL is a problem, and is left out
+// of the sections.
 IniIndex IndexIniText(std::string_view text);
 
 #endif

@@ -1,8 +1,8 @@
 #include "learn_session.h"
 
-#include <cstdio>
+#include <algorithm>
 
-const std::array<LearnStep, 23> kLearnSteps = {{
+const std::array<LearnStep, 22> kLearnSteps = {{
     {"Up", "VK_UP"},
     {"Down", "VK_DOWN"},
     {"Left", "VK_LEFT"},
@@ -25,31 +25,69 @@ const std::array<LearnStep, 23> kLearnSteps = {{
     {"7", "7"},
     {"8", "8"},
     {"9", "9"},
-    {"Power", "alt+VK_F4"},
 }};
 
 LearnSession::Answer LearnSession::Press(uint8_t key) {
-  if (BoundTo(key) != nullptr) return Answer::kAlreadyBound;
+  const bool again = pending_ == key;
+  pending_.reset();
+  // A button the keymap already has for this very action is simply this step's.
+  const std::string boundTo = BoundTo(key);
+  if (!boundTo.empty() && boundTo != Step().name && !again) {
+    pending_ = key;
+    return Answer::kAlreadyBound;
+  }
+  // Moved here: an earlier step of this session loses it; the keymap's line takes this action.
+  for (auto it = bound_.begin(); it != bound_.end(); ++it) {
+    if (it->first == key) {
+      bound_.erase(it);
+      break;
+    }
+  }
   bound_.emplace_back(key, step_);
   ++step_;
-  return Answer::kBound;
+  return again ? Answer::kMoved : Answer::kBound;
 }
 
-void LearnSession::Skip() { ++step_; }
+void LearnSession::Skip() {
+  pending_.reset();
+  ++step_;
+}
 
-const char* LearnSession::BoundTo(uint8_t key) const {
+void LearnSession::Back() {
+  pending_.reset();
+  if (step_ == 0) return;
+  --step_;
+  for (auto it = bound_.begin(); it != bound_.end(); ++it) {
+    if (it->second == step_) {
+      bound_.erase(it);
+      break;
+    }
+  }
+}
+
+std::string LearnSession::BoundTo(uint8_t key) const {
   for (const auto& [button, step] : bound_) {
     if (button == key) return kLearnSteps[step].name;
   }
-  return nullptr;
+  for (const LearnedBinding& binding : current_) {
+    if (binding.key != key) continue;
+    // A step learned in this session takes its action from the keymap's other buttons.
+    for (size_t step = 0; step < kLearnSteps.size(); ++step) {
+      if (binding.action != kLearnSteps[step].action) continue;
+      bool relearned = false;
+      for (const auto& entry : bound_) relearned = relearned || entry.second == step;
+      if (relearned) return {};
+      return kLearnSteps[step].name;
+    }
+    return binding.action == "none" ? std::string() : binding.action;
+  }
+  return {};
 }
 
-std::vector<std::pair<std::string, std::string>> LearnSession::Entries() const {
-  std::vector<std::pair<std::string, std::string>> entries;
-  for (const auto& [button, step] : bound_) {
-    char key[8];
-    std::snprintf(key, sizeof(key), "0x%02X", button);
-    entries.emplace_back(key, kLearnSteps[step].action);
-  }
-  return entries;
+std::vector<LearnedBinding> LearnSession::Learned() const {
+  std::vector<std::pair<uint8_t, size_t>> ordered = bound_;
+  std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+  std::vector<LearnedBinding> learned;
+  for (const auto& [button, step] : ordered) learned.push_back({button, kLearnSteps[step].action});
+  return learned;
 }

@@ -5,90 +5,61 @@
 #include <algorithm>
 
 #include "ini_index.h"
+#include "keymap_text.h"
+#include "paths.h"
 #include "remote_control_library.h"
+#include "unique_any.h"
 #include "wide_text.h"
 
 namespace {
 
 struct FileBytes {
   bool ok = false;
+  bool missing = false;
   std::string bytes;
   std::string error;
 };
 
 FileBytes ReadBounded(const std::wstring& path) {
   FileBytes file;
-  HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    file.error = "cannot be read: " + SystemErrorText(GetLastError());
+  win32::unique_hfile handle(CreateFileW(FileApiPath(path).c_str(), GENERIC_READ,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!handle) {
+    DWORD code = GetLastError();
+    file.missing = code == ERROR_FILE_NOT_FOUND;
+    file.error = "cannot be read: " + SystemErrorText(code);
     return file;
   }
   LARGE_INTEGER size = {};
-  if (!GetFileSizeEx(handle, &size) || size.QuadPart > static_cast<LONGLONG>(kMaxKeymapBytes)) {
-    CloseHandle(handle);
+  if (!GetFileSizeEx(handle.get(), &size) || size.QuadPart > static_cast<LONGLONG>(kMaxKeymapBytes)) {
     file.error = "is larger than " + std::to_string(kMaxKeymapBytes) + " bytes";
     return file;
   }
   file.bytes.resize(static_cast<size_t>(size.QuadPart));
   DWORD got = 0;
-  file.ok = ReadFile(handle, file.bytes.data(), static_cast<DWORD>(file.bytes.size()), &got, nullptr) &&
+  file.ok = ReadFile(handle.get(), file.bytes.data(), static_cast<DWORD>(file.bytes.size()), &got, nullptr) &&
             got == file.bytes.size();
   if (!file.ok) file.error = "cannot be read: " + SystemErrorText(GetLastError());
-  CloseHandle(handle);
   return file;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  return CompareStringOrdinal(WideFromUtf8(a).c_str(), -1, WideFromUtf8(b).c_str(), -1, TRUE) == CSTR_EQUAL;
-}
-
-// The section's entries as the profile functions give them; each takes the line of the first
-// entry of the index with its key that no earlier one took.
-std::vector<IniEntry> ProfileEntries(const std::wstring& path, const IniSection& indexed) {
-  std::vector<wchar_t> buffer(kMaxKeymapBytes);
-  DWORD length = GetPrivateProfileSectionW(WideFromUtf8(indexed.name).c_str(), buffer.data(),
-                                           static_cast<DWORD>(buffer.size()), path.c_str());
-  std::vector<bool> taken(indexed.entries.size());
-  std::vector<IniEntry> entries;
-  for (const wchar_t* item = buffer.data(); item < buffer.data() + length && *item; item += wcslen(item) + 1) {
-    std::string text = Utf8FromWide(item);
-    size_t equals = text.find('=');
-    if (text[0] == ';' || text[0] == '#' || equals == std::string::npos) continue;
-    IniEntry entry{indexed.line, text.substr(0, equals), text.substr(equals + 1)};
-    for (size_t i = 0; i < indexed.entries.size(); ++i) {
-      if (!taken[i] && SameName(indexed.entries[i].key, entry.key)) {
-        taken[i] = true;
-        entry.line = indexed.entries[i].line;
-        break;
-      }
-    }
-    entries.push_back(std::move(entry));
-  }
-  return entries;
 }
 
 }  // namespace
 
 KeymapLoad LoadKeymapFile(const std::string& path) {
   KeymapLoad load;
-  const std::wstring widePath = WideFromUtf8(path);
-  FileBytes file = ReadBounded(widePath);
+  FileBytes file = ReadBounded(WideFromUtf8(path));
   if (!file.ok) {
     load.problems.push_back(path + ": " + file.error);
     return load;
   }
-  IniIndex index = IndexIniText(Utf8FromFileBytes(file.bytes));
-  std::vector<IniSection> sections;
-  for (const IniSection& indexed : index.sections) {
-    bool first = true;
-    for (const IniSection& earlier : sections) first = first && !SameName(earlier.name, indexed.name);
-    IniSection section = indexed;
-    // A repeated header is reported as such; the profile functions give the first one's entries.
-    if (first) section.entries = ProfileEntries(widePath, indexed);
-    sections.push_back(std::move(section));
+  KeymapText text = DecodeKeymapText(file.bytes);
+  if (!text.ok) {
+    load.problems.push_back(path + ": " + text.error);
+    return load;
   }
-  KeymapBuild build = BuildKeymap(sections);
+  IniIndex index = IndexIniText(text.text);
+  KeymapBuild build = BuildKeymap(index.sections);
   std::vector<KeymapProblem> problems = index.problems;
   problems.insert(problems.end(), build.problems.begin(), build.problems.end());
   std::stable_sort(problems.begin(), problems.end(),
@@ -96,23 +67,43 @@ KeymapLoad LoadKeymapFile(const std::string& path) {
   for (const KeymapProblem& problem : problems) {
     load.problems.push_back(path + ":" + std::to_string(problem.line) + ": " + problem.message);
   }
+  bool bindings = false;
+  for (const IniSection& section : index.sections) bindings = bindings || !section.entries.empty();
+  if (load.problems.empty() && !bindings) {
+    load.problems.push_back(path + ": binds no button (an empty keymap); rckeys --learn FILE writes one");
+  }
   load.ok = load.problems.empty();
   load.keymap = std::move(build.keymap);
+  load.sections = std::move(index.sections);
   return load;
 }
 
-bool WriteKeysSection(const std::string& path,
-                      const std::vector<std::pair<std::string, std::string>>& entries,
-                      std::string* error) {
-  std::wstring section;
-  for (const auto& [key, action] : entries) section += WideFromUtf8(key + "=" + action) + L'\0';
-  section += L'\0';
+bool CanLearnInto(const std::string& path, std::string* error) {
+  FileBytes file = ReadBounded(WideFromUtf8(path));
+  if (!file.ok) {
+    if (!file.missing) *error = path + ": " + file.error;
+    return file.missing;
+  }
+  KeymapText text = DecodeKeymapText(file.bytes);
+  if (!text.ok) *error = "cannot merge into " + path + ": it " + text.error;
+  return text.ok;
+}
+
+bool WriteLearnedBindings(const std::string& path, const std::vector<LearnedBinding>& learned, std::string* error,
+                          const WriteStep* failAt) {
   const std::wstring widePath = WideFromUtf8(path);
-  if (!WritePrivateProfileSectionW(WideFromUtf8(kDefaultSection).c_str(), section.c_str(),
-                                   widePath.c_str())) {
-    *error = "cannot write " + path + ": " + SystemErrorText(GetLastError());
+  FileBytes file = ReadBounded(widePath);
+  KeymapText text;
+  if (file.ok) {
+    text = DecodeKeymapText(file.bytes);
+    if (!text.ok) {
+      *error = "cannot merge into " + path + ": it " + text.error;
+      return false;
+    }
+  } else if (!file.missing) {
+    *error = path + ": " + file.error;
     return false;
   }
-  WritePrivateProfileStringW(nullptr, nullptr, nullptr, widePath.c_str());
-  return true;
+  std::string merged = MergeLearned(text.text, learned, text.lineEnd);
+  return ReplaceFileAtomically(widePath, EncodeKeymapText(merged, text.encoding), error, failAt);
 }

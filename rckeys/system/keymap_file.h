@@ -1,13 +1,15 @@
-// A keymap file read and written with the platform's profile functions. Its text is indexed
-// as well, so that each problem names its line: "FILE:LINE: what is wrong".
+// A keymap file: read once, in its encoding, for both its problems and its bindings, so that
+// the two never disagree; each problem names its line: "FILE:LINE: what is wrong". Learned
+// bindings are merged into it and written atomically, in the encoding it had.
 #ifndef QUORLIN_RCKEYS_SYSTEM_KEYMAP_FILE_H
 #define QUORLIN_RCKEYS_SYSTEM_KEYMAP_FILE_H
 
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "atomic_file.h"
 #include "keymap.h"
+#include "keymap_merge.h"
 
 constexpr size_t kMaxKeymapBytes = 65536;
 
@@ -15,15 +17,20 @@ struct KeymapLoad {
   bool ok = false;  // the file was read and has no problem; only then may keymap be used
   Keymap keymap;
   std::vector<std::string> problems;  // "FILE:LINE: what", or "FILE: what" for the whole file
+  std::vector<IniSection> sections;   // as read, for whoever shows or learns them
 };
 
-// path is UTF-8, as given; the messages name it so.
+// path is UTF-8 and full; the messages name it so.
 KeymapLoad LoadKeymapFile(const std::string& path);
 
-// Replaces the file's [keys] section with these KEY=ACTION entries, in order, and leaves its
-// other sections be; makes the file if there is none. On failure, *error says why.
-bool WriteKeysSection(const std::string& path,
-                      const std::vector<std::pair<std::string, std::string>>& entries,
-                      std::string* error);
+// Whether a Learn can be merged into the file: it is missing (and is then made) or reads as a
+// keymap's text; if not, *error says why and how to save it.
+bool CanLearnInto(const std::string& path, std::string* error);
+
+// Merges the learned bindings into the file (MergeLearned), or makes it, and writes it
+// atomically in its own encoding. A file that cannot be read as a keymap's text is left as it
+// is. On failure, *error says why. failAt as for ReplaceFileAtomically.
+bool WriteLearnedBindings(const std::string& path, const std::vector<LearnedBinding>& learned, std::string* error,
+                          const WriteStep* failAt = nullptr);
 
 #endif

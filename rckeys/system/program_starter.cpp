@@ -17,7 +17,7 @@ bool StartProgram(const std::string& program, const std::string& arguments, std:
   PROCESS_INFORMATION process = {};
   if (!CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                       folder.c_str(), &startup, &process)) {
-    *error = "cannot start " + program + ": " + SystemErrorText(GetLastError());
+    *error = "cannot start " + program + ": " + SystemErrorText(GetLastError(), path);
     return false;
   }
   CloseHandle(process.hThread);

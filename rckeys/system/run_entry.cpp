@@ -2,29 +2,44 @@
 
 #include <windows.h>
 
+#include "paths.h"
 #include "wide_text.h"
 
 const wchar_t kRunKeyPath[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 const wchar_t kRunValueName[] = L"QuorlinRcKeys";
 
-std::wstring RunEntryCommand(const std::string& arguments) {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length < path.size()) {
-      path.resize(length);
-      break;
-    }
-    path.resize(path.size() * 2);
-  }
+std::wstring RunEntryCommand(const std::string& arguments, std::string* error) {
+  const std::wstring path = ProgramPath(error);
+  if (path.empty()) return {};
   std::wstring command = L"\"" + path + L"\"";
   if (!arguments.empty()) command += L" " + WideFromUtf8(arguments);
   return command;
 }
 
-bool RunEntryExists() {
-  return RegGetValueW(HKEY_CURRENT_USER, kRunKeyPath, kRunValueName, RRF_RT_REG_SZ, nullptr,
-                      nullptr, nullptr) == ERROR_SUCCESS;
+bool RunEntryStartsThisCopy() {
+  DWORD size = 0;
+  if (RegGetValueW(HKEY_CURRENT_USER, kRunKeyPath, kRunValueName, RRF_RT_REG_SZ, nullptr, nullptr, &size) !=
+      ERROR_SUCCESS) {
+    return false;
+  }
+  std::wstring value(size / sizeof(wchar_t) + 1, L'\0');
+  size = static_cast<DWORD>(value.size() * sizeof(wchar_t));
+  if (RegGetValueW(HKEY_CURRENT_USER, kRunKeyPath, kRunValueName, RRF_RT_REG_SZ, nullptr, value.data(), &size) !=
+      ERROR_SUCCESS) {
+    return false;
+  }
+  value.resize(wcslen(value.c_str()));
+  // The program is the command's first word, quoted or not.
+  std::wstring program;
+  if (!value.empty() && value[0] == L'"') {
+    program = value.substr(1, value.find(L'"', 1) - 1);
+  } else {
+    program = value.substr(0, value.find_first_of(L" \t"));
+  }
+  std::string error;
+  const std::wstring self = ProgramPath(&error);
+  return !self.empty() && CompareStringOrdinal(program.c_str(), static_cast<int>(program.size()), self.c_str(),
+                                               static_cast<int>(self.size()), TRUE) == CSTR_EQUAL;
 }
 
 bool WriteRunEntry(const std::wstring& command) {

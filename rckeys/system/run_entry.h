@@ -9,10 +9,11 @@ extern const wchar_t kRunKeyPath[];
 extern const wchar_t kRunValueName[];
 
 // The entry's value: this program's full path, quoted, then arguments (UTF-8, each already
-// quoted as the command line needs).
-std::wstring RunEntryCommand(const std::string& arguments);
-// Whether the entry exists at all.
-bool RunEntryExists();
+// quoted as the command line needs, their paths full); empty, with *error, when the program's
+// path is not known.
+std::wstring RunEntryCommand(const std::string& arguments, std::string* error);
+// Whether the entry starts this copy of rckeys, and not another one or nothing.
+bool RunEntryStartsThisCopy();
 bool WriteRunEntry(const std::wstring& command);
 bool RemoveRunEntry();
 

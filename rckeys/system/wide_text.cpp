@@ -27,16 +27,3 @@ std::wstring WideFromUtf8(std::string_view text) { return WideFrom(CP_UTF8, text
 std::string Utf8FromWide(std::wstring_view text) { return NarrowFrom(CP_UTF8, text); }
 
 std::string AnsiFromUtf8(std::string_view text) { return NarrowFrom(CP_ACP, WideFromUtf8(text)); }
-
-std::string Utf8FromFileBytes(std::string_view bytes) {
-  if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') {
-    std::wstring wide((bytes.size() - 2) / 2, L'\0');
-    for (size_t i = 0; i < wide.size(); ++i) {
-      wide[i] = static_cast<wchar_t>(static_cast<unsigned char>(bytes[2 + 2 * i]) |
-                                     (static_cast<unsigned char>(bytes[3 + 2 * i]) << 8));
-    }
-    return Utf8FromWide(wide);
-  }
-  if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") return std::string(bytes.substr(3));
-  return Utf8FromWide(WideFrom(CP_ACP, bytes));
-}

@@ -12,8 +12,5 @@ std::wstring WideFromUtf8(std::string_view text);
 std::string Utf8FromWide(std::wstring_view text);
 // For the APIs that take ANSI texts; characters outside the code page become '?'.
 std::string AnsiFromUtf8(std::string_view text);
-// Bytes of a text file: UTF-16 LE after its byte-order mark, UTF-8 after its mark, else the
-// ANSI code page, as the profile functions read them.
-std::string Utf8FromFileBytes(std::string_view bytes);
 
 #endif

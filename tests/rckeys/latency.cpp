@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
   measured.SetWindow(window.Handle());
   RemoteControlLibrary library;
   std::string error;
-  if (!library.Load(DefaultRemoteControlLibraryPath(), &error)) {
+  if (!library.Load(DefaultRemoteControlLibraryPath(&error), &error)) {
     std::fprintf(stderr, "rckeys_latency: %s\n", error.c_str());
     return 3;
   }

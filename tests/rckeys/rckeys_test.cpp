@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <tlhelp32.h>
 
+#include <shlobj.h>
+
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -18,6 +20,8 @@
 #include "command_line.h"
 #include "host_exit_status.h"
 #include "input_window.h"
+#include "learn_session.h"
+#include "learn_window.h"
 #include "menu_commands.h"
 #include "options.h"
 #include "run_entry.h"
@@ -29,6 +33,7 @@ namespace {
 
 constexpr char kTestProgram[] = "rckeys_test.exe";
 constexpr DWORD kKeyWaitMs = 15000;
+constexpr size_t kLearnStepCount = std::tuple_size_v<decltype(kLearnSteps)>;
 
 Lines KeyMessages(const InputWindow& window) {
   Lines keys;
@@ -428,34 +433,36 @@ std::string Intro(const std::string& path) {
   return text;
 }
 
-TEST(RckeysLearn, AnswersFromStandardInputWriteTheFileAndALaterRunUsesIt) {
-  // The file's other sections stay.
-  TempFile keymap("[keys]\n0x99=VK_F1\n[vlc.exe]\n0x20=n\n", ".ini");
+TEST(RckeysLearn, AnswersFromStandardInputMergeIntoTheFileAndALaterRunUsesIt) {
+  // The file's other bindings, sections and comments stay; a button bound elsewhere is named.
+  TempFile keymap("; mine\n[keys]\n0x99=VK_F1\n0x26=VK_UP\n[vlc.exe]\n0x20=n\n", ".ini");
   TempFile silence(WaitLine(60000), ".rcsim");
   const std::string answers =
-      "0x50\n0x50\n0x51\n0x55\n0x56\n0x57\nskip\n0x10\n0x11\n0x0D\n0x35\nthere\n0x20\n0x21\n"
-      "0x00\n0x01\n0x02\n0x03\n0x04\n0x05\n0x06\n0x07\n0x08\n\n0x0C\n";
+      "0x50\n0x50\n0x50\n0x51\n0x55\n0x56\n0x57\nskip\n0x10\n0x11\n0x0D\n0x35\nthere\n0x99\n0x20\n0x21\n"
+      "0x00\n0x01\n0x02\n0x03\n0x04\n0x05\n0x06\n0x07\n0x08\n\n";
   RunningChild learn(kRckeys, {"--learn", keymap.Path(), "--script", silence.Path(), "--timeout", "30"}, answers);
   ChildResult run = learn.Finish(kRunLimitMs);
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitCode, static_cast<DWORD>(kHostDone)) << run.err;
   EXPECT_EQ(run.err, "");
+  const std::string again = "; press it again to move it here, another button to keep both, or Enter to skip\n";
   EXPECT_EQ(run.out, Intro(keymap.Path()) +
-                         "Up: 0x50\nDown: 0x50 is already bound to Up; press another button, or Enter to skip\n"
-                         "Down: 0x51\nLeft: 0x55\nRight: 0x56\nOK: 0x57\nBack: skipped\nVolume up: 0x10\n"
-                         "Volume down: 0x11\nMute: 0x0D\nPlay/Pause: 0x35\n"
-                         "Channel up: \"there\" is neither a button, 0x00 to 0xFF, nor empty to skip\n"
-                         "Channel up: 0x20\nChannel down: 0x21\n0: 0x00\n1: 0x01\n2: 0x02\n3: 0x03\n4: 0x04\n"
-                         "5: 0x05\n6: 0x06\n7: 0x07\n8: 0x08\n9: skipped\nPower: 0x0C\n"
-                         "wrote 21 buttons to " +
-                         keymap.Path() + "\n");
+                         "Up: 0x50\nDown: 0x50 is already bound to Up" + again + "Down: 0x50 (moved from Up)\n"
+                         "Left: 0x51\nRight: 0x55\nOK: 0x56\nBack: 0x57\nVolume up: skipped\n"
+                         "Volume down: 0x10\nMute: 0x11\nPlay/Pause: 0x0D\n"
+                         "Channel up: 0x35\n"
+                         "Channel down: \"there\" is neither a button, 0x00 to 0xFF, nor empty to skip\n"
+                         "Channel down: 0x99 is already bound to VK_F1" + again + "Channel down: 0x20\n"
+                         "0: 0x21\n1: 0x00\n2: 0x01\n3: 0x02\n4: 0x03\n5: 0x04\n6: 0x05\n7: 0x06\n8: 0x07\n9: 0x08\n"
+                         "wrote 20 buttons to " + keymap.Path() + "\n");
   EXPECT_EQ(keymap.Text(),
-            "[keys]\r\n0x50=VK_UP\r\n0x51=VK_DOWN\r\n0x55=VK_LEFT\r\n0x56=VK_RIGHT\r\n0x57=VK_RETURN\r\n"
-            "0x10=VK_VOLUME_UP\r\n0x11=VK_VOLUME_DOWN\r\n0x0D=VK_VOLUME_MUTE\r\n0x35=VK_MEDIA_PLAY_PAUSE\r\n"
-            "0x20=VK_PRIOR\r\n0x21=VK_NEXT\r\n0x00=0\r\n0x01=1\r\n0x02=2\r\n0x03=3\r\n0x04=4\r\n0x05=5\r\n"
-            "0x06=6\r\n0x07=7\r\n0x08=8\r\n0x0C=alt+VK_F4\r\n[vlc.exe]\r\n0x20=n\r\n");
+            "; mine\n[keys]\n0x99=VK_F1\n0x26=VK_UP\n"
+            "0x50=VK_DOWN\n0x51=VK_LEFT\n0x55=VK_RIGHT\n0x56=VK_RETURN\n0x57=VK_BACK\n"
+            "0x10=VK_VOLUME_DOWN\n0x11=VK_VOLUME_MUTE\n0x0D=VK_MEDIA_PLAY_PAUSE\n0x35=VK_PRIOR\n"
+            "0x20=VK_NEXT\n0x21=0\n0x00=1\n0x01=2\n0x02=3\n0x03=4\n0x04=5\n"
+            "0x05=6\n0x06=7\n0x07=8\n0x08=9\n[vlc.exe]\n0x20=n\n");
 
-  TempFile script(Keys({0x50, 0x0C, 0x99, 0x35}), ".rcsim");
+  TempFile script(Keys({0x50, 0x99, 0x26, 0x35}), ".rcsim");
   RunningChild dryRun(kRckeys, {"--dry-run", "--keymap", keymap.Path(), "--script", script.Path(), "--count",
                                 "4", "--timeout", "30"});
   ChildResult used = dryRun.Finish(kRunLimitMs);
@@ -464,26 +471,53 @@ TEST(RckeysLearn, AnswersFromStandardInputWriteTheFileAndALaterRunUsesIt) {
   ASSERT_EQ(lines.size(), 4u) << used.out;
   // Whatever program is in the foreground here, it has no section of its own.
   const std::string program = lines[0].substr(lines[0].find(" ("));
-  EXPECT_EQ(lines, (Lines{"key 0x50 -> VK_UP" + program, "key 0x0C -> alt+VK_F4" + program,
-                          "key 0x99 -> none" + program, "key 0x35 -> VK_MEDIA_PLAY_PAUSE" + program}));
+  EXPECT_EQ(lines, (Lines{"key 0x50 -> VK_DOWN" + program, "key 0x99 -> VK_F1" + program,
+                          "key 0x26 -> VK_UP" + program, "key 0x35 -> VK_PRIOR" + program}));
+}
+
+// A Learn of a few buttons over the default keymap keeps every other binding and comment.
+TEST(RckeysLearn, AFewButtonsOverTheDefaultKeymapKeepEverythingElse) {
+  std::ifstream file(TestFolderFile("rckeys.ini"), std::ios::binary);
+  std::stringstream defaults;
+  defaults << file.rdbuf();
+  ASSERT_NE(defaults.str().find("0x50=VK_UP\n"), std::string::npos);
+  TempFile keymap(defaults.str(), ".ini");
+  TempFile silence(WaitLine(60000), ".rcsim");
+  // Up on 0x60, Down on 0x61, OK on 0x62; the rest skipped.
+  std::string answers = "0x60\n0x61\n\n\n0x62\n" + std::string(kLearnStepCount - 5, '\n');
+  ChildResult run = RunningChild(kRckeys, {"--learn", keymap.Path(), "--script", silence.Path(), "--timeout", "30"},
+                                 answers)
+                        .Finish(kRunLimitMs);
+  EXPECT_EQ(run.exitCode, static_cast<DWORD>(kHostDone)) << run.err;
+  std::string expected = defaults.str();
+  auto replace = [&](const std::string& from, const std::string& to) {
+    size_t at = expected.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    expected.replace(at, from.size(), to);
+  };
+  replace("0x50=VK_UP\n", "");
+  replace("0x51=VK_DOWN\n", "");
+  replace("0x57=VK_RETURN\n", "0x60=VK_UP\n0x61=VK_DOWN\n0x62=VK_RETURN\n");
+  EXPECT_EQ(keymap.Text(), expected);
 }
 
 TEST(RckeysLearn, ButtonsFromTheRemoteControlAnswerToo) {
   TempFile keymap("", ".ini");
   DeleteFileA(keymap.Path().c_str());
   std::string script = WaitLine(300);
-  const uint8_t buttons[] = {0x50, 0x50, 0x51, 0x55, 0x56, 0x57, 0x0A, 0x10, 0x11, 0x0D, 0x35, 0x20, 0x21,
-                             0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0C};
+  const uint8_t buttons[] = {0x50, 0x50, 0x51, 0x55, 0x56, 0x57, 0x0A, 0x10, 0x11, 0x0D, 0x35, 0x20,
+                             0x21, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09};
   for (uint8_t button : buttons) script += Key(button);
   TempFile buttonsScript(script, ".rcsim");
   RunningChild learn(kRckeys, {"--learn", keymap.Path(), "--script", buttonsScript.Path(), "--timeout", "30"});
   ChildResult run = learn.Finish(kRunLimitMs);
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitCode, static_cast<DWORD>(kHostDone)) << run.err;
-  EXPECT_NE(run.out.find("Down: 0x50 is already bound to Up; press another button, or Enter to skip\nDown: 0x51\n"),
+  EXPECT_NE(run.out.find("Down: 0x50 is already bound to Up; press it again to move it here, another button to "
+                         "keep both, or Enter to skip\nDown: 0x51\n"),
             std::string::npos)
       << run.out;
-  EXPECT_NE(run.out.find("wrote 23 buttons to " + keymap.Path()), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("wrote 22 buttons to " + keymap.Path()), std::string::npos) << run.out;
   EXPECT_EQ(keymap.Text().rfind("[keys]\r\n0x50=VK_UP\r\n0x51=VK_DOWN\r\n0x55=VK_LEFT\r\n", 0), 0u)
       << keymap.Text();
 }
@@ -495,6 +529,297 @@ TEST(RckeysLearn, StoppedBeforeTheEndItWritesNothing) {
   ChildResult run = learn.Finish(kRunLimitMs);
   EXPECT_EQ(run.exitCode, static_cast<DWORD>(kHostTooFewKeys));
   EXPECT_EQ(keymap.Text(), "[keys]\n0x01=1\n");
+}
+
+// --- Paths ----------------------------------------------------------------------------------
+
+// Files by UTF-8 full path, at any length.
+std::wstring FileApi(const std::string& path) {
+  std::wstring wide = Wide(path);
+  return wide.size() >= MAX_PATH ? L"\\\\?\\" + wide : wide;
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  HANDLE file = CreateFileW(FileApi(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+  DWORD written = 0;
+  WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseHandle(file);
+}
+
+std::optional<std::string> ReadBytes(const std::string& path) {
+  HANDLE file = CreateFileW(FileApi(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::string bytes(1 << 16, '\0');
+  DWORD got = 0;
+  ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
+  CloseHandle(file);
+  bytes.resize(got);
+  return bytes;
+}
+
+void MakeFolders(const std::string& folder) {
+  for (size_t slash = folder.find('\\', 3); slash != std::string::npos; slash = folder.find('\\', slash + 1)) {
+    CreateDirectoryW(FileApi(folder.substr(0, slash)).c_str(), nullptr);
+  }
+  CreateDirectoryW(FileApi(folder).c_str(), nullptr);
+}
+
+std::string TempFolder() {
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  return Utf8(temp) + "rckeys paths";
+}
+
+enum class PathTarget { kKeymap, kLearn, kDll, kDefaultKeymapCopy, kRunEntry };
+
+struct PathCase {
+  const char* name;
+  PathTarget target;
+  std::string folder;  // under the temporary folder; UTF-8
+  bool relative;       // named from the child's current folder, the one it is in
+};
+
+const std::string kLongFolder = std::string(100, 'd') + "\\" + std::string(100, 'e') + "\\" + std::string(100, 'f');
+
+class RckeysPaths : public RckeysInput, public testing::WithParamInterface<PathCase> {
+ protected:
+  void SetUp() override {
+    RckeysInput::SetUp();
+    folder_ = TempFolder() + "\\" + GetParam().folder;
+    MakeFolders(folder_);
+  }
+  // A file of the case's folder: its full path, and how the child is told it.
+  std::string Full(const char* name) const { return folder_ + "\\" + name; }
+  std::string Given(const char* name) const { return GetParam().relative ? std::string(name) : Full(name); }
+  std::string ChildFolder() const { return GetParam().relative ? folder_ : ""; }
+
+  std::string folder_;
+};
+
+std::string RoamingKeymap() {
+  wchar_t* roaming = nullptr;
+  SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_CREATE, nullptr, &roaming);
+  std::string path = Utf8(roaming) + "\\Quorlin\\rckeys.ini";
+  CoTaskMemFree(roaming);
+  return path;
+}
+
+// Each gives the file the user meant: the dry run reads it, the wizard writes it, the library
+// loads from it, the default keymap comes from the program's own folder and never the current
+// one, and the Run entry names this copy and the full keymap path.
+TEST_P(RckeysPaths, GiveTheFileTheUserMeant) {
+  const PathCase& test = GetParam();
+  TempFile script(Key(0x20), ".rcsim");
+  switch (test.target) {
+    case PathTarget::kKeymap: {
+      WriteBytes(Full("k.ini"), "[keys]\n0x20=VK_UPP\n");
+      ChildResult run =
+          RunningChild(kRckeys, {"--dry-run", "--keymap", Given("k.ini")}, "", ChildFolder()).Finish(kQuickRunLimitMs);
+      EXPECT_EQ(run.exitCode, static_cast<DWORD>(kHostUsageError));
+      EXPECT_EQ(run.err, "rckeys: " + Full("k.ini") + ":2: unknown key name \"VK_UPP\"\n");
+      DeleteFileW(FileApi(Full("k.ini")).c_str());
+      return;
+    }
+    case PathTarget::kLearn: {
+      TempFile silence(WaitLine(60000), ".rcsim");
+      DeleteFileW(FileApi(Full("learned.ini")).c_str());
+      ChildResult run = RunningChild(kRckeys, {"--learn", Given("learned.ini"), "--script", silence.Path(), "--timeout", "30"},
+                                     "0x50" + std::string(kLearnStepCount, '\n'), ChildFolder())
+                            .Finish(kRunLimitMs);
+      EXPECT_EQ(run.exitCode, static_cast<DWORD>(kHostDone)) << run.err;
+      EXPECT_NE(run.out.find("wrote 1 buttons to " + Full("learned.ini") + "\n"), std::string::npos) << run.out;
+      std::optional<std::string> written = ReadBytes(Full("learned.ini"));
+      ASSERT_TRUE(written.has_value()) << "not written where it was meant";
+      EXPECT_EQ(*written, "[keys]\r\n0x50=VK_UP\r\n");
+      DeleteFileW(FileApi(Full("learned.ini")).c_str());
+      return;
+    }
+    case PathTarget::kDll: {
+      ASSERT_TRUE(CopyFileW(Wide(TestFolderFile("QuorlinPCIRC.dll")).c_str(), FileApi(Full("QuorlinPCIRC.dll")).c_str(), FALSE));
+      TempFile keymap("[keys]\n0x20=VK_UP\n", ".ini");
+      ChildResult run = RunningChild(kRckeys, {"--dry-run", "--keymap", keymap.Path(), "--dll", Given("QuorlinPCIRC.dll"),
+                                               "--script", script.Path(), "--count", "1", "--timeout", "20"},
+                                     "", ChildFolder())
+                            .Finish(kRunLimitMs);
+      EXPECT_EQ(run.exitCode, static_cast<DWORD>(kHostDone)) << run.err;
+      EXPECT_EQ(run.out.rfind("key 0x20 -> VK_UP (", 0), 0u) << run.out;
+      DeleteFileW(FileApi(Full("QuorlinPCIRC.dll")).c_str());
+      return;
+    }
+    case PathTarget::kDefaultKeymapCopy:
+    case PathTarget::kRunEntry:
+      break;
+  }
+  // A copy of rckeys, its library and its default keymap in the case's folder.
+  for (const char* file : {"rckeys.exe", "QuorlinPCIRC.dll"}) {
+    ASSERT_TRUE(CopyFileW(Wide(TestFolderFile(file)).c_str(), FileApi(Full(file)).c_str(), FALSE)) << file;
+  }
+  const std::string defaults = "[keys]\n0x20=VK_F7\n";
+  WriteBytes(Full("rckeys.ini"), defaults);
+  const std::string copy = Full("rckeys.exe");
+  if (test.target == PathTarget::kDefaultKeymapCopy) {
+    // What the current folder holds never takes the default's place.
+    const std::string planted = TempFolder() + "\\planted";
+    MakeFolders(planted);
+    WriteBytes(planted + "\\rckeys.ini", "[keys]\n0x20=run \"C:\\windows\\system32\\notepad.exe\"\n");
+    WriteBytes(planted + "\\QuorlinPCIRC.dll", "not a library");
+    const std::string roaming = RoamingKeymap();
+    std::optional<std::string> saved = ReadBytes(roaming);
+    DeleteFileW(Wide(roaming).c_str());
+    ChildResult run =
+        RunningChild(copy, {"--dry-run", "--script", script.Path(), "--count", "1", "--timeout", "20"}, "", planted)
+            .Finish(kRunLimitMs);
+    std::optional<std::string> copied = ReadBytes(roaming);
+    if (saved) WriteBytes(roaming, *saved);
+    EXPECT_EQ(run.exitCode, static_cast<DWORD>(kHostDone)) << run.err;
+    EXPECT_EQ(run.out.rfind("key 0x20 -> VK_F7 (", 0), 0u) << run.out;
+    EXPECT_EQ(copied, std::optional<std::string>(defaults));
+  } else {
+    // Another copy's entry is this one's once clicked; clicked again, it goes.
+    const std::wstring other = L"\"C:\\Other\\rckeys.exe\" --keymap C:\\Other\\k.ini";
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, kRunKeyPath, kRunValueName, REG_SZ, other.c_str(),
+                              static_cast<DWORD>((other.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+    WriteBytes(Full("k.ini"), "[keys]\n0x20=VK_UP\n");
+    TempFile silence(WaitLine(60000), ".rcsim");
+    RunningChild rckeys(copy, {"--keymap", Given("k.ini"), "--script", silence.Path(), "--timeout", "40"}, "",
+                        ChildFolder());
+    HWND window = WaitForWindowOf(rckeys.Id(), RCKEYS_WINDOW_CLASS, 10000);
+    ASSERT_NE(window, nullptr);
+    PostMessageW(window, WM_COMMAND, kCommandStartWithWindows, 0);
+    const std::wstring expected =
+        Wide("\"" + copy + "\" --keymap " + QuoteCommandLineArgument(Full("k.ini")));
+    EXPECT_TRUE(PumpUntil([&] { return RunEntryValue() == expected; }, 5000))
+        << Utf8(RunEntryValue().value_or(L"(none)"));
+    PostMessageW(window, WM_COMMAND, kCommandStartWithWindows, 0);
+    EXPECT_TRUE(PumpUntil([] { return !RunEntryValue().has_value(); }, 5000)) << "this copy's entry stays";
+    PostMessageW(window, WM_COMMAND, kCommandExit, 0);
+    EXPECT_EQ(rckeys.Finish(kRunLimitMs).exitCode, static_cast<DWORD>(kHostDone));
+    RemoveRunEntry();
+    DeleteFileW(FileApi(Full("k.ini")).c_str());
+  }
+  for (const char* file : {"rckeys.exe", "QuorlinPCIRC.dll", "rckeys.ini"}) DeleteFileW(FileApi(Full(file)).c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RckeysPaths,
+    testing::Values(PathCase{"KeymapRelative", PathTarget::kKeymap, "plain", true},
+                    PathCase{"KeymapAbsolute", PathTarget::kKeymap, "plain", false},
+                    PathCase{"KeymapCyrillicRelative", PathTarget::kKeymap, "Программы", true},
+                    PathCase{"KeymapCjk", PathTarget::kKeymap, "テレビ番組", false},
+                    PathCase{"KeymapOverMaxPath", PathTarget::kKeymap, kLongFolder, false},
+                    PathCase{"LearnRelative", PathTarget::kLearn, "plain", true},
+                    PathCase{"LearnCyrillic", PathTarget::kLearn, "Программы", false},
+                    PathCase{"LearnCjkRelative", PathTarget::kLearn, "テレビ番組", true},
+                    PathCase{"LearnOverMaxPath", PathTarget::kLearn, kLongFolder, false},
+                    PathCase{"DllRelative", PathTarget::kDll, "plain", true},
+                    PathCase{"DllCyrillic", PathTarget::kDll, "Программы", false},
+                    PathCase{"DllCjkRelative", PathTarget::kDll, "テレビ番組", true},
+                    PathCase{"DllOverMaxPath", PathTarget::kDll, kLongFolder, false},
+                    PathCase{"DefaultKeymapCopyCyrillic", PathTarget::kDefaultKeymapCopy, "Программы", false},
+                    PathCase{"DefaultKeymapCopyCjk", PathTarget::kDefaultKeymapCopy, "テレビ番組", false},
+                    PathCase{"RunEntryCyrillicRelativeKeymap", PathTarget::kRunEntry, "Программы", true},
+                    PathCase{"RunEntryCjk", PathTarget::kRunEntry, "テレビ番組", false}),
+    [](const testing::TestParamInfo<PathCase>& test) { return std::string(test.param.name); });
+
+BOOL CALLBACK CollectText(HWND child, LPARAM texts) {
+  wchar_t text[1024] = {};
+  GetWindowTextW(child, text, 1024);
+  *reinterpret_cast<std::string*>(texts) += Utf8(text) + "|";
+  return TRUE;
+}
+
+// The menu's item lists every problem with its line.
+TEST_F(RckeysMenu, ShowProblemsListsEveryProblemWithItsLine) {
+  keymap_.Rewrite("[keys]\n0x20=VK_UPP\n0x21=crtl+A\n[vlc]\n");
+  Start(WaitLine(60000));
+  Command(kCommandShowProblems);
+  HWND box = WaitForWindowOf(rckeys_->Id(), L"#32770", 10000);
+  ASSERT_NE(box, nullptr) << "no list of the problems";
+  wchar_t title[256] = {};
+  PumpUntil([&] { return GetWindowTextW(box, title, 256) > 0 && IsWindowVisible(box); }, 5000);
+  EXPECT_EQ(Utf8(title), "rckeys: 3 problems in the keymap");
+  std::string texts;
+  EnumChildWindows(box, &CollectText, reinterpret_cast<LPARAM>(&texts));
+  const std::string& path = keymap_.Path();
+  EXPECT_NE(texts.find(path + ":2: unknown key name \"VK_UPP\"\n" + path +
+                       ":3: unknown modifier \"crtl\" (ctrl, alt, shift or win)\n" + path +
+                       ":4: [vlc] is neither [keys] nor a program's executable name, [NAME.exe]"),
+            std::string::npos)
+      << texts;
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(box); }, 5000));
+  Command(kCommandExit);
+  ChildResult run = rckeys_->Finish(kRunLimitMs);
+  EXPECT_EQ(run.exitCode, static_cast<DWORD>(kHostDone));
+}
+
+// --- The Learn window, driven as a user drives it ---------------------------------------------
+
+std::string ControlText(HWND window, int control) {
+  wchar_t text[512] = {};
+  GetWindowTextW(GetDlgItem(window, control), text, 512);
+  return Utf8(text);
+}
+
+std::string ListLine(HWND window, int index) {
+  wchar_t text[256] = {};
+  SendMessageW(GetDlgItem(window, kLearnList), LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text));
+  return Utf8(text);
+}
+
+TEST_F(RckeysMenu, LearnOpensAWindowThatMergesWhatItLearned) {
+  keymap_.Rewrite("; mine\n[keys]\n0x26=VK_UP\n0x70=VK_F1\n[vlc.exe]\n0x20=n\n");
+  Start(WaitLine(60000));
+  Command(kCommandLearn);
+  HWND learn = WaitForWindowOf(rckeys_->Id(), RCKEYS_LEARN_WINDOW_CLASS, 10000);
+  ASSERT_NE(learn, nullptr) << "no Learn window";
+  EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(learn) != FALSE; }, 5000)) << "the Learn window is hidden";
+  // The actions with their buttons; the one asked for marked.
+  EXPECT_EQ(ListLine(learn, 0), "\u25B6 Up\t0x26");
+  EXPECT_EQ(ListLine(learn, 1), "    Down\t\u2014");
+  EXPECT_EQ(ControlText(learn, kLearnAsked), "Press the button for\nUp");
+  auto key = [&](uint8_t byte) { PostMessageW(window_rckeys_, 0x0BE2, 0, byte); };
+  auto click = [&](int control) { PostMessageW(learn, WM_COMMAND, MAKEWPARAM(control, BN_CLICKED), 0); };
+  auto shows = [&](int control, const std::string& text) {
+    return PumpUntil([&] { return ControlText(learn, control) == text; }, 5000);
+  };
+
+  key(0x50);
+  EXPECT_TRUE(shows(kLearnKey, "Key: 0x50")) << ControlText(learn, kLearnKey);
+  EXPECT_TRUE(shows(kLearnStatus, "Up: 0x50.")) << ControlText(learn, kLearnStatus);
+  EXPECT_EQ(ListLine(learn, 0), "    Up\t0x50 (new)");
+  click(kLearnSkip);
+  EXPECT_TRUE(shows(kLearnAsked, "Press the button for\nLeft")) << ControlText(learn, kLearnAsked);
+  key(0x70);
+  EXPECT_TRUE(shows(kLearnStatus,
+                    "0x70 is already bound to VK_F1. Press it again to move it to Left, or another button to keep both."))
+      << ControlText(learn, kLearnStatus);
+  key(0x70);
+  EXPECT_TRUE(shows(kLearnStatus, "0x70 moved from VK_F1 to Left.")) << ControlText(learn, kLearnStatus);
+  click(kLearnBack);
+  EXPECT_TRUE(shows(kLearnAsked, "Press the button for\nLeft")) << ControlText(learn, kLearnAsked);
+  key(0x71);
+  EXPECT_TRUE(shows(kLearnStatus, "Left: 0x71.")) << ControlText(learn, kLearnStatus);
+  click(kLearnFinish);
+  EXPECT_TRUE(shows(kLearnStatus, "Wrote 2 buttons to the keymap; every other line is as it was."))
+      << ControlText(learn, kLearnStatus);
+  EXPECT_EQ(ControlText(learn, kLearnFinish), "&Close");
+  EXPECT_TRUE(IsWindow(learn)) << "the result must stay until the user closes it";
+  EXPECT_EQ(keymap_.Text(), "; mine\n[keys]\n0x70=VK_F1\n0x50=VK_UP\n0x71=VK_LEFT\n[vlc.exe]\n0x20=n\n");
+
+  click(kLearnFinish);
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(learn); }, 5000)) << "Close left the window";
+  // The keys are the keymap's again, the learned ones with them.
+  window_.Clear();
+  PumpUntil([&] { key(0x50); return PumpUntil([&] { return window_.KeyUps() >= 1; }, 1000); }, 8000);
+  EXPECT_EQ(KeyMessages(window_).front(), "WM_KEYDOWN 0x26");
+  Command(kCommandExit);
+  ChildResult run = rckeys_->Finish(kRunLimitMs);
+  EXPECT_EQ(run.exitCode, static_cast<DWORD>(kHostDone)) << run.err;
+  EXPECT_EQ(run.err, "");
 }
 
 // --- Ctrl+C in a console mode -----------------------------------------------------------------

@@ -27,14 +27,35 @@ std::string TestFolderFile(const std::string& name) {
   return folder + name;
 }
 
+std::wstring Wide(const std::string& text) {
+  if (text.empty()) return {};
+  int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+  return wide;
+}
+
+std::string Utf8(const std::wstring& text) {
+  if (text.empty()) return {};
+  int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                   nullptr);
+  std::string narrow(static_cast<size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), length, nullptr,
+                      nullptr);
+  return narrow;
+}
+
 RunningChild::RunningChild(const std::string& program, const std::vector<std::string>& arguments,
-                           const std::string& input) {
+                           const std::string& input, const std::string& folder) {
   Pipe in, out, err;
   if (!in.Open(true) || !out.Open(false) || !err.Open(false)) return;
-  const std::string path = TestFolderFile(program);
+  const std::string path = program.find('\\') == std::string::npos ? TestFolderFile(program) : program;
   std::string commandLine = QuoteCommandLineArgument(path);
   for (const std::string& argument : arguments) commandLine += " " + QuoteCommandLineArgument(argument);
-  STARTUPINFOA startup = {};
+  std::wstring wideCommandLine = Wide(commandLine);
+  const std::wstring widePath = Wide(path);
+  const std::wstring wideFolder = Wide(folder);
+  STARTUPINFOW startup = {};
   startup.cb = sizeof(startup);
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = in.read.get();
@@ -42,8 +63,8 @@ RunningChild::RunningChild(const std::string& program, const std::vector<std::st
   startup.hStdError = err.write.get();
   PROCESS_INFORMATION process = {};
   start_ = GetTickCount64();
-  if (!CreateProcessA(path.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                      &startup, &process)) {
+  if (!CreateProcessW(widePath.c_str(), wideCommandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                      folder.empty() ? nullptr : wideFolder.c_str(), &startup, &process)) {
     return;
   }
   const win32::unique_handle thread(process.hThread);

@@ -20,9 +20,11 @@
 
 class RunningChild {
  public:
-  // input is the whole of the child's standard input, which then ends.
+  // program is a file of the test's folder, or a full path; it and the arguments are UTF-8.
+  // input is the whole of the child's standard input, which then ends. folder, if given, is the
+  // child's current folder.
   RunningChild(const std::string& program, const std::vector<std::string>& arguments,
-               const std::string& input = "");
+               const std::string& input = "", const std::string& folder = "");
   ~RunningChild();
   RunningChild(const RunningChild&) = delete;
   RunningChild& operator=(const RunningChild&) = delete;
@@ -47,6 +49,10 @@ class RunningChild {
   std::string out_;
   std::string err_;
 };
+
+// Between the tests' UTF-8 and the system's UTF-16.
+std::wstring Wide(const std::string& text);
+std::string Utf8(const std::wstring& text);
 
 // The full path of a file in the test's folder.
 std::string TestFolderFile(const std::string& name);
