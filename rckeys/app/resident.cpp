@@ -45,13 +45,15 @@ void Resident::Stop() {
   EndWizardWait();
   if (running_) library_.UnInit();
   running_ = false;
+  lirc_.Stop();
   if (icon_) icon_->Remove();
 }
 
 void Resident::OnRemoteKey(uint8_t key) {
   // Keys the library posted before a pause are not the user's any more.
   if (!running_) return;
-  dispatcher_.Dispatch(key);
+  // The line first: it never waits, and the key press may.
+  dispatcher_.Dispatch(key, lirc_.OnKey(key));
   ++received_;
   if (options_.count && received_ >= *options_.count) AppWindow::RequestStop(window_);
 }
@@ -93,7 +95,12 @@ void Resident::OnTaskbarCreated() {
 }
 
 void Resident::OnTimer(UINT_PTR id) {
-  if (id == kKeymapTimer && keymap_.Refresh()) ApplyKeymap();
+  if (id != kKeymapTimer) return;
+  if (keymap_.Refresh()) {
+    ApplyKeymap();
+  } else if (lirc_.ClientsChanged()) {
+    UpdateTip();
+  }
 }
 
 void Resident::OnChildEnded() {
@@ -114,6 +121,13 @@ void Resident::ApplyKeymap() {
   if (icon_ && !keymap_.Problems().empty()) {
     icon_->Notify(L"rckeys: no keys are sent", WideFromUtf8(keymap_.Problems().front()));
   }
+  LircService::Applied lirc = lirc_.Apply(keymap_.Lirc());
+  for (const std::string* told : {&lirc.problem, &lirc.opened}) {
+    if (told->empty()) continue;
+    Report("rckeys: " + *told);
+    if (icon_) icon_->Notify(L"rckeys: LIRC server", WideFromUtf8(*told));
+  }
+  lirc_.ClientsChanged();
   UpdateTip();
 }
 
@@ -207,5 +221,7 @@ void Resident::UpdateTip() {
                        : keymap_.Usable() == nullptr ? L"the keymap has problems"
                        : paused_ || !running_         ? L"paused"
                                                       : L"on";
-  icon_->SetTip(L"rckeys: remote keys " + state);
+  std::wstring tip = L"rckeys: remote keys " + state;
+  if (std::string lirc = lirc_.Status(); !lirc.empty()) tip += L"\n" + WideFromUtf8(lirc);
+  icon_->SetTip(tip);
 }

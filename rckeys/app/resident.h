@@ -18,6 +18,7 @@
 #include "app_window.h"
 #include "key_dispatcher.h"
 #include "keymap_source.h"
+#include "lirc_service.h"
 #include "options.h"
 #include "remote_control_library.h"
 #include "tray_icon.h"
@@ -64,6 +65,7 @@ class Resident : public AppWindowHandler {
   std::FILE* errors_;
   HWND window_ = nullptr;
   std::unique_ptr<TrayIcon> icon_;
+  LircService lirc_;
   bool running_ = false;  // remote control started
   bool paused_ = false;   // by the user
   uint32_t received_ = 0;

@@ -88,9 +88,11 @@ KeymapLoad LoadKeymapFile(const std::string& path) {
     if (first) section.entries = ProfileEntries(widePath, indexed);
     sections.push_back(std::move(section));
   }
+  LircConfigBuild lirc = TakeLircSections(&sections);
   KeymapBuild build = BuildKeymap(sections);
   std::vector<KeymapProblem> problems = index.problems;
   problems.insert(problems.end(), build.problems.begin(), build.problems.end());
+  problems.insert(problems.end(), lirc.problems.begin(), lirc.problems.end());
   std::stable_sort(problems.begin(), problems.end(),
                    [](const KeymapProblem& a, const KeymapProblem& b) { return a.line < b.line; });
   for (const KeymapProblem& problem : problems) {
@@ -98,6 +100,7 @@ KeymapLoad LoadKeymapFile(const std::string& path) {
   }
   load.ok = load.problems.empty();
   load.keymap = std::move(build.keymap);
+  load.lirc = std::move(lirc.config);
   return load;
 }
 
