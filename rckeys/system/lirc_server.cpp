@@ -30,6 +30,9 @@ using unique_wsaevent = win32::unique_any<win32::value_traits<WSAEVENT, details:
 static_assert(kLircMaxClients + 2 <= WSA_MAXIMUM_WAIT_EVENTS);
 
 constexpr size_t kReadChunk = 4096;
+// The system's own buffer for a client's output, so that one that does not read meets the
+// bound soon rather than after megabytes.
+constexpr int kSendBufferBytes = 64 * 1024;
 // Reads per wake from one client, so that one that floods the server cannot starve the others.
 constexpr int kReadsPerWake = 16;
 
@@ -97,6 +100,8 @@ void LircServer::Shared::Accept(std::vector<std::unique_ptr<Client>>& all) {
     }
     BOOL noDelay = TRUE;
     setsockopt(socket.get(), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof(noDelay));
+    int sendBuffer = kSendBufferBytes;
+    setsockopt(socket.get(), SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&sendBuffer), sizeof(sendBuffer));
     client->socket = std::move(socket);
     all.push_back(std::move(client));
   }
