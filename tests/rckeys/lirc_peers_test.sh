@@ -11,7 +11,6 @@ build=$(realpath -- "${1:?usage: lirc_peers_test.sh BUILD_DIR SOURCE_DIR}")
 source=$(realpath -- "${2:?usage: lirc_peers_test.sh BUILD_DIR SOURCE_DIR}")
 . "$source/scripts/common"
 unset QUORLIN_WINEDEBUG
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 prefix=$build/wine/e2e
 rckeys=$build/bin/rckeys.exe
 for program in irsend irw irexec lircd; do
