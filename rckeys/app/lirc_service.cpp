@@ -72,8 +72,10 @@ std::string LircService::Status() const {
   return status + ", " + std::to_string(clients) + (clients == 1 ? " client" : " clients");
 }
 
+unsigned LircService::Clients() const { return server_ ? server_->Clients() : 0; }
+
 bool LircService::ClientsChanged() {
-  const unsigned clients = server_ ? server_->Clients() : 0;
+  const unsigned clients = Clients();
   const bool changed = clients != shownClients_;
   shownClients_ = clients;
   return changed;

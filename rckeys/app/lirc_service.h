@@ -34,6 +34,7 @@ class LircService {
   std::string OnKey(uint8_t key);
   // "LIRC 127.0.0.1:8765, 2 clients"; empty while no server runs.
   std::string Status() const;
+  unsigned Clients() const;
   // The client count changed since the last call.
   bool ClientsChanged();
   void Stop();
