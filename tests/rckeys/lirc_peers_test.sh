@@ -4,7 +4,7 @@
 # --connect relays each button to a socket of its own, where irw prints every line in order and
 # irexec runs a command for one button; a client that floods commands and reads nothing is
 # dropped while irw goes on; a keymap read again sends SIGHUP; a second rckeys on the same port
-# says so and still does what its keymap says.
+# says so and still does what its keymap says; a bad [buttons] line is reported with its line.
 # Usage: lirc_peers_test.sh BUILD_DIR SOURCE_DIR   (built, with the e2e prefix's filters registered)
 set -uo pipefail
 build=$(realpath -- "${1:?usage: lirc_peers_test.sh BUILD_DIR SOURCE_DIR}")
@@ -75,12 +75,23 @@ sed -e 's/^enabled=0/enabled=1/' -e "s/^port=8765/port=$port/" -e 's/^repeat_ms=
 } >"$work/play.rcsim"
 keys=22
 in_wine_prefix "$prefix" true || exit 1
+
+# A bad line in [buttons] is reported with its line, as any keymap line is, and nothing runs.
+sed 's/^0x10=KEY_VOLUMEUP$/0x10=KEY_VOLUP/' "$work/rckeys.ini" >"$work/bad.ini"
+bad_line=$(grep -n '^0x10=KEY_VOLUP$' "$work/bad.ini" | cut -d: -f1)
+timeout 60 "$source/scripts/wine-run" --prefix "$prefix" "$rckeys" --dry-run --keymap "$(windows_path "$work/bad.ini")" \
+  --timeout 20 >"$work/bad.out" 2>"$work/bad.err"
+status=$?
+if [ $status -eq 2 ] && [ ! -s "$work/bad.out" ] &&
+  [ "$(cat "$work/bad.err")" = "rckeys: $(windows_path "$work/bad.ini"):$bad_line: \"KEY_VOLUP\" is not a button name of LIRC's namespace, such as KEY_POWER (irrecord --list-namespace lists them)" ]; then
+  pass "a bad [buttons] line is reported with its line"
+else fail "bad [buttons] line: status $status"; show_output "$work/bad.out" "$work/bad.err"; fi
 "$source/scripts/wine-run" --prefix "$prefix" "$rckeys" --dry-run --keymap "$(windows_path "$work/rckeys.ini")" \
   --script "$(windows_path "$work/play.rcsim")" --count $keys --timeout 90 >"$work/rckeys.out" 2>"$work/rckeys.err" &
 rckeys_pid=$!
 children+=("$rckeys_pid")
 
-served() { irsend -a "127.0.0.1:$port" list "" "" >/dev/null 2>&1; }
+served() { timeout 5 irsend -a "127.0.0.1:$port" list "" "" >/dev/null 2>&1; }
 if until_true 60 served; then pass "rckeys serves on 127.0.0.1:$port"; else fail "rckeys does not serve on $port"; exit 1; fi
 
 # irsend: the remote, then its buttons.
