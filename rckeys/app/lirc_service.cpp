@@ -27,6 +27,7 @@ LircService::Applied LircService::Apply(const LircConfig* config) {
   if (config == nullptr) return applied;
   if (!config->enabled) {
     Stop();
+    failure_.clear();
     return applied;
   }
   if (server_ && SameListener(*config_, *config)) {
@@ -36,6 +37,7 @@ LircService::Applied LircService::Apply(const LircConfig* config) {
     return applied;
   }
   Stop();
+  failure_.clear();
   LircListen listen;
   listen.address = config->address;
   listen.port = config->port;
@@ -43,6 +45,7 @@ LircService::Applied LircService::Apply(const LircConfig* config) {
   std::string error;
   server_ = LircServer::Start(listen, Served(*config), "rckeys " QUORLIN_RCKEYS_VERSION, &error);
   if (!server_) {
+    failure_ = error;
     applied.problem = "the LIRC server is off: " + error + "; the keys still do what the keymap says";
     return applied;
   }
@@ -65,7 +68,7 @@ std::string LircService::OnKey(uint8_t key) {
 }
 
 std::string LircService::Status() const {
-  if (!server_) return {};
+  if (!server_) return failure_.empty() ? std::string() : "LIRC off: " + failure_;
   const unsigned clients = server_->Clients();
   std::string status = "LIRC " + FormatAddress(config_->address, config_->port);
   if (!IsLoopback(config_->address)) status += " (open to the network)";

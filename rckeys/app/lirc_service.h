@@ -32,7 +32,8 @@ class LircService {
   Applied Apply(const LircConfig* config);
   // Sends key's line when the server runs and the key has a name; returns that name, or empty.
   std::string OnKey(uint8_t key);
-  // "LIRC 127.0.0.1:8765, 2 clients"; empty while no server runs.
+  // "LIRC 127.0.0.1:8765, 2 clients", or why the server is off when the keymap enables it;
+  // empty while it is disabled.
   std::string Status() const;
   unsigned Clients() const;
   // The client count changed since the last call.
@@ -44,6 +45,7 @@ class LircService {
   bool usable_ = false;               // the keymap has no problems
   std::unique_ptr<LircServer> server_;
   std::unique_ptr<RepeatCounter> repeats_;
+  std::string failure_;  // why the server the keymap enables did not start
   unsigned shownClients_ = 0;
 };
 

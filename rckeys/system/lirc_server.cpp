@@ -213,7 +213,7 @@ std::unique_ptr<LircServer> LircServer::Start(const LircListen& settings, LircRe
   WSADATA data = {};
   if (int code = WSAStartup(MAKEWORD(2, 2), &data); code != 0) return fail("cannot start Winsock", code);
   shared->started = true;
-  shared->limit = settings.clients;
+  shared->limit = settings.clients < 1 ? 1 : settings.clients > kLircMaxClients ? kLircMaxClients : settings.clients;
   shared->version = std::move(version);
   shared->wake.reset(WSACreateEvent());
   shared->listenerEvent.reset(WSACreateEvent());

@@ -24,7 +24,7 @@ constexpr size_t kMaxLircPendingBytes = 64 * 1024;
 struct LircListen {
   std::array<uint8_t, 4> address = {127, 0, 0, 1};
   uint16_t port = 0;  // 0: one the system chooses
-  unsigned clients = 1;
+  unsigned clients = 1;  // 1 to kLircMaxClients of lirc_config.h
 };
 
 class LircServer {
