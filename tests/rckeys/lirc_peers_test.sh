@@ -149,13 +149,13 @@ else fail "no SIGHUP after the keymap changed"; fi
 exec {reader}>&-
 
 # A second rckeys on the port: it says so, and its keys still do what the keymap says.
-printf 'code 0x00FF0CF3\n' >"$work/one.rcsim"
+printf 'code 0x00FF0DF2\n' >"$work/one.rcsim"
 timeout 60 "$source/scripts/wine-run" --prefix "$prefix" "$rckeys" --dry-run \
   --keymap "$(windows_path "$work/rckeys.ini")" --script "$(windows_path "$work/one.rcsim")" --count 1 \
   --timeout 40 >"$work/second.out" 2>"$work/second.err"
 status=$?
 if [ $status -eq 0 ] && grep -qx "rckeys: the LIRC server is off: 127.0.0.1:$port is in use by another program; the keys still do what the keymap says" "$work/second.err" &&
-  grep -qE '^key 0x0C -> alt\+VK_F4 \([^)]*\)$' "$work/second.out"; then
+  grep -qE '^key 0x0D -> VK_VOLUME_MUTE \([^)]*\)$' "$work/second.out"; then
   pass "a second rckeys on the port says it is in use, and its key goes to its action"
 else fail "second rckeys: status $status"; show_output "$work/second.out" "$work/second.err"; fi
 
