@@ -219,6 +219,10 @@ std::unique_ptr<LircServer> LircServer::Start(const LircListen& settings, LircRe
   shared->listenerEvent.reset(WSACreateEvent());
   if (!shared->wake || !shared->listenerEvent) return fail("cannot make its events", WSAGetLastError());
   shared->listener.reset(WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT));
+  // Before Windows 7 SP1 the flag is unknown; rckeys starts its programs without inheritance.
+  if (!shared->listener && WSAGetLastError() == WSAEINVAL) {
+    shared->listener.reset(WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, 0));
+  }
   if (!shared->listener) return fail("cannot make a socket", WSAGetLastError());
   // No other socket may take or share the address while this one has it.
   BOOL exclusive = TRUE;
