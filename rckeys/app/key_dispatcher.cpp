@@ -20,15 +20,17 @@ std::string KeyByte(uint8_t key) {
 
 }  // namespace
 
-std::string FormatKeyLine(uint8_t key, const Action& action, const std::string& program) {
+std::string FormatKeyLine(uint8_t key, const Action& action, const std::string& program,
+                          std::string_view button) {
   return "key " + KeyByte(key) + " -> " + FormatAction(action) + " (" +
-         (program.empty() ? std::string("no program") : program) + ")";
+         (program.empty() ? std::string("no program") : program) + ")" +
+         (button.empty() ? std::string() : " + lirc " + std::string(button));
 }
 
 KeyDispatcher::KeyDispatcher(DispatchMode mode, std::FILE* lines, std::FILE* errors)
     : mode_(mode), lines_(lines), errors_(errors) {}
 
-void KeyDispatcher::Dispatch(uint8_t key) {
+void KeyDispatcher::Dispatch(uint8_t key, std::string_view button) {
   if (keymap_ == nullptr) {
     WriteLine(lines_, "key " + KeyByte(key) + " not sent: the keymap has problems");
     return;
@@ -36,7 +38,7 @@ void KeyDispatcher::Dispatch(uint8_t key) {
   const std::string program = ForegroundProgram();
   const Action& action = keymap_->Lookup(program, key);
   if (mode_ == DispatchMode::kSend) Perform(key, action);
-  WriteLine(lines_, FormatKeyLine(key, action, program));
+  WriteLine(lines_, FormatKeyLine(key, action, program, button));
 }
 
 void KeyDispatcher::Perform(uint8_t key, const Action& action) {

@@ -1,5 +1,6 @@
 // KeyDispatcher: turns each key byte into its keymap action for the program in the foreground,
-// and performs it or, in a dry run, only prints it: "key 0x20 -> ctrl+VK_UP (vlc.exe)".
+// and performs it or, in a dry run, only prints it: "key 0x20 -> ctrl+VK_UP (vlc.exe)", with
+// " + lirc KEY_CHANNELUP" after it when the key's button went to the LIRC clients.
 //
 // Ownership: borrows the streams and the keymap, which must outlive it or be replaced first.
 // Thread affinity: the thread that receives WM_REMOTE_KEY.
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "action.h"
 #include "keymap.h"
@@ -16,7 +18,8 @@
 enum class DispatchMode { kSend, kPrint };
 
 // The line for one key; program empty when no program is in the foreground.
-std::string FormatKeyLine(uint8_t key, const Action& action, const std::string& program);
+std::string FormatKeyLine(uint8_t key, const Action& action, const std::string& program,
+                          std::string_view button = {});
 
 class KeyDispatcher {
  public:
@@ -28,7 +31,8 @@ class KeyDispatcher {
 
   // Null while the keymap file has problems: then no key is sent.
   void UseKeymap(const Keymap* keymap) { keymap_ = keymap; }
-  void Dispatch(uint8_t key);
+  // button: the name the LIRC clients got for it, if any.
+  void Dispatch(uint8_t key, std::string_view button = {});
 
  private:
   void Perform(uint8_t key, const Action& action);

@@ -25,6 +25,7 @@ bool KeymapSource::Refresh() {
   KeymapLoad load = LoadKeymapFile(path_);
   problems_ = std::move(load.problems);
   keymap_ = std::move(load.keymap);
+  lirc_ = std::move(load.lirc);
   usable_ = load.ok;
   return true;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "keymap.h"
+#include "lirc_config.h"
 
 class KeymapSource {
  public:
@@ -23,6 +24,8 @@ class KeymapSource {
   bool Refresh();
   // Null while the file has problems, or cannot be read.
   const Keymap* Usable() const { return usable_ ? &keymap_ : nullptr; }
+  // The LIRC server's sections, null likewise.
+  const LircConfig* Lirc() const { return usable_ ? &lirc_ : nullptr; }
   // "FILE:LINE: what", from the last read.
   const std::vector<std::string>& Problems() const { return problems_; }
   const std::string& Path() const { return path_; }
@@ -38,6 +41,7 @@ class KeymapSource {
   std::string path_;
   std::optional<Stamp> read_;
   Keymap keymap_;
+  LircConfig lirc_;
   bool usable_ = false;
   std::vector<std::string> problems_;
 };

@@ -44,6 +44,7 @@ void Resident::Stop() {
   EndLoans(true);
   if (running_) library_.UnInit();
   running_ = false;
+  lirc_.Stop();
   if (icon_) icon_->Remove();
 }
 
@@ -54,7 +55,8 @@ void Resident::OnRemoteKey(uint8_t key) {
     learn_->OnRemoteKey(key);
     return;
   }
-  dispatcher_.Dispatch(key);
+  // The line first: it never waits, and the key press may.
+  dispatcher_.Dispatch(key, lirc_.OnKey(key));
   ++received_;
   if (options_.count && received_ >= *options_.count) AppWindow::RequestStop(window_);
 }
@@ -99,7 +101,12 @@ void Resident::OnTaskbarCreated() {
 }
 
 void Resident::OnTimer(UINT_PTR id) {
-  if (id == kKeymapTimer && keymap_.Refresh()) ApplyKeymap();
+  if (id != kKeymapTimer) return;
+  if (keymap_.Refresh()) {
+    ApplyKeymap();
+  } else if (lirc_.ClientsChanged()) {
+    UpdateTip();
+  }
 }
 
 void Resident::OnChildEnded() {
@@ -142,6 +149,13 @@ void Resident::ApplyKeymap() {
                       (keymap_.Problems().size() > 1 ? L"\nThe menu shows them all." : L""),
                   true);
   }
+  LircService::Applied lirc = lirc_.Apply(keymap_.Lirc());
+  for (const std::string* told : {&lirc.problem, &lirc.opened}) {
+    if (told->empty()) continue;
+    Report("rckeys: " + *told);
+    if (icon_) icon_->Notify(L"rckeys: LIRC server", WideFromUtf8(*told), true);
+  }
+  lirc_.ClientsChanged();
   UpdateTip();
 }
 
@@ -258,5 +272,7 @@ void Resident::UpdateTip() {
                        : keymap_.Usable() == nullptr ? L"off, " + ProblemCount()
                        : paused_ || !running_         ? L"paused"
                                                       : L"on";
-  icon_->SetTip(L"rckeys: remote keys " + state);
+  std::wstring tip = L"rckeys: remote keys " + state;
+  if (std::string lirc = lirc_.Status(); !lirc.empty()) tip += L"\n" + WideFromUtf8(lirc);
+  icon_->SetTip(tip);
 }

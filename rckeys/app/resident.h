@@ -24,6 +24,7 @@
 #include "key_dispatcher.h"
 #include "learn_window.h"
 #include "keymap_source.h"
+#include "lirc_service.h"
 #include "options.h"
 #include "remote_control_library.h"
 #include "tray_icon.h"
@@ -77,6 +78,7 @@ class Resident : public AppWindowHandler {
   std::FILE* errors_;
   HWND window_ = nullptr;
   std::unique_ptr<TrayIcon> icon_;
+  LircService lirc_;
   bool running_ = false;  // remote control started
   bool paused_ = false;   // by the user
   uint32_t received_ = 0;

@@ -59,9 +59,11 @@ KeymapLoad LoadKeymapFile(const std::string& path) {
     return load;
   }
   IniIndex index = IndexIniText(text.text);
+  LircConfigBuild lirc = TakeLircSections(&index.sections);
   KeymapBuild build = BuildKeymap(index.sections);
   std::vector<KeymapProblem> problems = index.problems;
   problems.insert(problems.end(), build.problems.begin(), build.problems.end());
+  problems.insert(problems.end(), lirc.problems.begin(), lirc.problems.end());
   std::stable_sort(problems.begin(), problems.end(),
                    [](const KeymapProblem& a, const KeymapProblem& b) { return a.line < b.line; });
   for (const KeymapProblem& problem : problems) {
@@ -75,6 +77,7 @@ KeymapLoad LoadKeymapFile(const std::string& path) {
   load.ok = load.problems.empty();
   load.keymap = std::move(build.keymap);
   load.sections = std::move(index.sections);
+  load.lirc = std::move(lirc.config);
   return load;
 }
 

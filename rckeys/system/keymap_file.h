@@ -10,12 +10,14 @@
 #include "atomic_file.h"
 #include "keymap.h"
 #include "keymap_merge.h"
+#include "lirc_config.h"
 
 constexpr size_t kMaxKeymapBytes = 65536;
 
 struct KeymapLoad {
   bool ok = false;  // the file was read and has no problem; only then may keymap be used
   Keymap keymap;
+  LircConfig lirc;  // [lirc] and [buttons]
   std::vector<std::string> problems;  // "FILE:LINE: what", or "FILE: what" for the whole file
   std::vector<IniSection> sections;   // as read, for whoever shows or learns them
 };

@@ -1,0 +1,56 @@
+// LircServer: rckeys' LIRC network server, as WinLIRC and lircd --listen serve: a TCP port
+// where every client gets a line per button and an answer to each command line (lirc_protocol.h).
+// It serves on a thread of its own, so that no client can hold up the thread that handles the
+// keys: a client whose unsent output passes a bound is dropped, one over the client limit is
+// refused, one whose line passes kMaxLircCommandLine is dropped.
+//
+// Ownership: owns its thread, its sockets and Winsock's start, all ended by the destructor,
+// which joins the thread. Thread affinity: any one thread; Broadcast, Reload and Clients from
+// any thread.
+#ifndef QUORLIN_RCKEYS_SYSTEM_LIRC_SERVER_H
+#define QUORLIN_RCKEYS_SYSTEM_LIRC_SERVER_H
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "lirc_protocol.h"
+
+// The unsent output a client may have before it is dropped.
+constexpr size_t kMaxLircPendingBytes = 64 * 1024;
+
+struct LircListen {
+  std::array<uint8_t, 4> address = {127, 0, 0, 1};
+  uint16_t port = 0;  // 0: one the system chooses
+  unsigned clients = 1;  // 1 to kLircMaxClients of lirc_config.h
+};
+
+class LircServer {
+ public:
+  // Binds with exclusive use of the address and listens, on the calling thread, then serves.
+  // Null on failure, with *error saying why and naming the address: "127.0.0.1:8765 is in
+  // use by another program".
+  static std::unique_ptr<LircServer> Start(const LircListen& listen, LircRemote remote,
+                                           std::string version, std::string* error);
+  ~LircServer();
+  LircServer(const LircServer&) = delete;
+  LircServer& operator=(const LircServer&) = delete;
+
+  // The bytes go to every client connected now, in order with the other broadcasts and after
+  // the replies already sent. Never waits for a client.
+  void Broadcast(std::string bytes);
+  // What LIST answers from now on; every client gets lircd's SIGHUP packet.
+  void Reload(LircRemote remote);
+  unsigned Clients() const;
+  uint16_t Port() const;
+
+  struct Shared;
+
+ private:
+  explicit LircServer(std::unique_ptr<Shared> shared);
+  std::unique_ptr<Shared> shared_;
+};
+
+#endif
