@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The two set-up-free commands: `make demo` and `make test`. Each installs what is missing
 # (scripts/setup, as root on Debian 12) and builds first.
 JOBS ?= $(shell nproc)

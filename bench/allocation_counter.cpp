@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // In a file of its own, so that no call site sees malloc and free behind new and delete.
 #include "allocation_counter.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rows of the benchmark table. Every measurement program, native or run under Wine, writes its
 // figures in this form; bench/table gathers the files into one table and checks the goals.
 //

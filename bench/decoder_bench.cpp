@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DecodePulseSamples against the literal reference decoder, in the same run, on the buffers the
 // receiver delivers: a full code, an idle buffer, noise that never completes a code, and a buffer
 // of the wrong length.

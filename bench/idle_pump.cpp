@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "idle_pump.h"
 
 void PumpIdleFor(DWORD milliseconds) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The idle measurement's message pump: dispatches this thread's messages for a time and sleeps in
 // between until a message comes or the time is up, so that, unlike the tests' pump
 // (message_pump.h), which re-checks its condition every few milliseconds, it costs no processor

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library on the whole notification path under Wine, with the project's receiver simulator
 // and dump filter registered: its own time per key, its start and stop, its idle cost, its size
 // and the memory it takes.

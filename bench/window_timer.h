@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // WindowTimer: times the notification path at the windows themselves, on the performance counter,
 // by subclassing them (SetWindowLongPtr with GWLP_WNDPROC): when a notification enters the
 // library's window procedure and when it returns, and when WM_REMOTE_KEY enters the host window's

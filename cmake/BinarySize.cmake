@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What keeps the Windows binaries as small as their code. With GCC for Windows:
 # - each function and each datum in a section of its own, so that the linker drops every one that
 #   nothing uses, unused GUIDs of the system's headers among them;

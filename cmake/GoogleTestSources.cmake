@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # GoogleTest from Debian's source package, built with whichever toolchain is active.
 set(QUORLIN_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest source tree")
 if(NOT EXISTS ${QUORLIN_GOOGLETEST_SOURCE}/CMakeLists.txt)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # quorlin_read_pe(FILE PREFIX): a PE image's headers, exports and imports, read from the file's own
 # tables, so that no tool's text layout is relied on. Sets, in the caller's scope:
 #   PREFIX_MACHINE              COFF machine, four hex digits (014c i386, 8664 x86-64)

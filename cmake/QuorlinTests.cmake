@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # quorlin_add_test(NAME <name> COMMAND <program-target> [args...] [PREFIX bare|e2e] [TIMEOUT <s>]
 #                  [FIXTURES_REQUIRED <f>...] [FIXTURES_SETUP <f>...] [ENVIRONMENT <VAR=value>...])
 # One CTest entry for a test program, TIMEOUT 120 unless told; the program's own watchdog ends a

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The project's warnings. They stop the build only where QUORLIN_WARNINGS_AS_ERRORS is on, as the
 # project's presets (and so make test and CI) set it: a plain cmake build with a newer compiler
 # that warns of something new still builds.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Windows test programs run under Wine, in private prefixes inside the build tree:
 #   bare - nothing registered; the system's device categories are as Wine leaves them
 #   e2e  - the project's filters registered, for tests on the whole capture path

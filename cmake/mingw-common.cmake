@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared by the mingw-w64 toolchain files, which set QUORLIN_MINGW_TRIPLE and the processor.
 set(CMAKE_SYSTEM_NAME Windows)
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # find_package(QuorlinPCIRC 1 REQUIRED) with this kit's folder on CMAKE_PREFIX_PATH gives the
 # imported target Quorlin::PCIRC: QuorlinPCIRC.dll of the consumer's architecture (x86/ or x64/),
 # its import library (QuorlinPCIRC.lib for MSVC-ABI compilers, libQuorlinPCIRC.dll.a for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Command-line pieces every host program shares. Windows-free.
 #ifndef QUORLIN_HOST_COMMAND_LINE_H
 #define QUORLIN_HOST_COMMAND_LINE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Ctrl+C and Ctrl+Break in a host's console: each asks the host's window to end its message
 // loop, so the host still stops remote control and unloads the library before it exits.
 #ifndef QUORLIN_HOST_CONSOLE_STOP_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exit statuses every console host of the library gives, for scripts and tests that run it.
 #ifndef QUORLIN_HOST_EXIT_STATUS_H
 #define QUORLIN_HOST_EXIT_STATUS_H

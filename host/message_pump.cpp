@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "message_pump.h"
 
 PumpEnd PumpMessages(std::optional<ULONGLONG> deadline) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The message loop of a host's thread: dispatches posted and sent messages until WM_QUIT or a
 // deadline, whichever comes first.
 #ifndef QUORLIN_HOST_MESSAGE_PUMP_H

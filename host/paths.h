@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Paths as every host program uses them: wide, full, never relative to whatever folder is
 // current when a file is opened, and past MAX_PATH.
 #ifndef QUORLIN_HOST_PATHS_H

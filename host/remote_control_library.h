@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // RemoteControlLibrary: QuorlinPCIRC.dll loaded at run time, as a host without an import
 // library uses it.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hands a receiver simulator script to the simulator that runs inside this process's graph.
 #ifndef QUORLIN_HOST_SIMULATOR_HANDOFF_H
 #define QUORLIN_HOST_SIMULATOR_HANDOFF_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a failed InitRemoteControl means, for the message a host prints.
 #ifndef QUORLIN_HOST_START_FAILURE_H
 #define QUORLIN_HOST_START_FAILURE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * QuorlinPCIRC.dll: remote-control input from the infrared receiver of a Quorlin PCI TV card.
  *

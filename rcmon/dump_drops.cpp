@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dump_drops.h"
 
 #include "dropped_samples_export.h"

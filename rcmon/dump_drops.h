@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What rcmon can learn from the dump filter of its own process: how many sample buffers it
 // dropped because they came faster than the library took them. Read through the export of
 // QuorlinDump.dll (dropped_samples_export.h) while COM still holds that DLL loaded, that is,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rcmon's exit statuses, for scripts and tests that run it: those of every console host.
 #ifndef QUORLIN_RCMON_EXIT_STATUS_H
 #define QUORLIN_RCMON_EXIT_STATUS_H

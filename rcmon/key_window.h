@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // KeyWindow: rcmon's own hidden window, the host window that receives WM_REMOTE_KEY.
 //
 // Ownership: owns its window, which the destructor destroys. The listener is borrowed and must

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rcmon: a console host of QuorlinPCIRC.dll that prints each key it receives.
 #include <windows.h>
 

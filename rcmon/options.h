@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rcmon's command line.
 #ifndef QUORLIN_RCMON_OPTIONS_H
 #define QUORLIN_RCMON_OPTIONS_H

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Windows Installer packages as a user or an administrator takes them: installed, used,
 # upgraded and removed with Wine's msiexec, silently and logged (/qn /l*v), each scenario in a
 # fresh prefix of its own, with winemenubuilder disabled so that nothing is written outside it.

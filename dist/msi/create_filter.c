@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Creates the sample dump filter through COM, as a host of this program's architecture does, and
  * prints the file that COM loaded it from (UTF-8). Exit status 0 when it was created, 1 when not,
  * with the HRESULT on stderr. */

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Windows Installer package of one architecture from a built tree of that
 # architecture: the tree's kit binaries, stripped, with the package's README and the licence.
 # Usage: make_msi.sh x86|x64 BUILD_TREE PACKAGE_VERSION README LICENSE OUT.msi

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The package test's x86 checks, shown to catch what they are for, on the package's own files:
 # - an x86 QuorlinPCIRC.lib made without -k (records that import InitRemoteControl@8, which the
 #   DLL does not export) fails the import library check;

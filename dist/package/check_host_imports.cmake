@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Every name a host imports from QuorlinPCIRC.dll is one the DLL exports. Windows (and Wine) loads
 # a host with an unmatched import and fails only at the call, so this runs before the host does.
 # Usage: cmake -DHOST=<host.exe> -DDLL=<QuorlinPCIRC.dll> -P check_host_imports.cmake

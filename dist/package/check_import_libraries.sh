@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The kit's two import libraries of one architecture. QuorlinPCIRC.lib: exactly one COFF short
 # import record per export, each binding the symbol a caller links against to the DLL's export
 # name (the import name its name type gives). Both: no name of a symbol or member carries anything

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The SDK package as a host developer takes it, for one architecture: unpacked, each binary of
 # that architecture, its import libraries' records, the README's host built each way the README
 # names (mingw-w64 GCC; Clang in MSVC mode with lld-link, directly and through find_package; GCC

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Lists packages, one line each: its size and its name.
 # Usage: cmake -P list_packages.cmake FILE...
 math(EXPR last "${CMAKE_ARGC} - 1")

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // BaseFilter: IBaseFilter, with IMediaFilter and IPersist, for a filter whose pins are fixed
 // members that live as long as it does. Pins forward their reference counting to the filter.
 //

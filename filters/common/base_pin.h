@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // BasePin: the IPin parts that input and output pins share: name, direction, owning filter and
 // the current connection (peer and media type). Reference counting goes to the filter, which
 // holds the pin as a member. Connection state is guarded by the filter's lock (BaseFilter).

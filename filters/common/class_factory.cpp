@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "class_factory.h"
 
 HRESULT ClassFactory::GetClassObject(REFCLSID requested, REFCLSID served, InstanceCreator creator, REFIID riid,

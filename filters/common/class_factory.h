@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ClassFactory: the IClassFactory that DllGetClassObject hands out for the one class of a filter
 // DLL. Each factory and each server lock holds a module reference. No aggregation.
 // Free-threaded: it has no state beyond its reference count.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // IUnknown for the filters' COM objects, in CRTP form.
 //
 // ComInterfaces<Derived, Interface, Also...>: QueryInterface answers IUnknown, Interface and each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "input_pin.h"
 
 #include "base_filter.h"

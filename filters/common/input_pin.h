@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // InputPin: an input pin with IMemInputPin, accepting connections of the types CheckMediaType
 // approves. It has no allocator of its own, so the upstream pin brings one: GetAllocator answers
 // the one agreed in NotifyAllocator, and VFW_E_NO_ALLOCATOR before any was or once the pin is

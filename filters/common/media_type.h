@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // MediaType: an AM_MEDIA_TYPE that owns its format block (CoTaskMem, as DirectShow requires of
 // every type it passes on) and its pUnk reference. Plus the media type helpers the pins share.
 // Not thread-safe; pins guard theirs with the filter lock.

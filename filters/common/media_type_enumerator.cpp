@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "media_type_enumerator.h"
 
 #include "base_pin.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // MediaTypeEnumerator: IEnumMediaTypes over the types a BasePin offers (BasePin::GetMediaType).
 // Holds a reference to the pin, and so to its filter. As Windows' own: Next without `fetched`
 // takes a count of at most 1 (else E_INVALIDARG), and Skip past the end answers S_FALSE with the

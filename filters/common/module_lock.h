@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Lifetime accounting of one COM server DLL. Every live object and every
 // IClassFactory::LockServer(TRUE) holds a module reference, and DllCanUnloadNow may answer S_OK
 // only when none is held. Linked statically into each filter DLL, so each DLL counts its own.

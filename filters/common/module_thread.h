@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A filter's worker thread that keeps its DLL loaded while it runs: it holds a reference on the
 // DLL this code is linked into and leaves through FreeLibraryAndExitThread, so the code under it
 // stays mapped even after the last object is gone and COM has freed the DLL. DllCanUnloadNow

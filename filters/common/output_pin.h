@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // OutputPin: an output pin that connects by offering its own media types, and delivers samples
 // from an allocator agreed with the peer's IMemInputPin: the peer's allocator when it offers one,
 // else a new CLSID_MemoryAllocator. The allocator is committed while the filter is active, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pin_enumerator.h"
 
 #include "base_filter.h"

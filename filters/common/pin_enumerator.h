@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PinEnumerator: IEnumPins over a BaseFilter's fixed pins. Holds a reference to the filter.
 // As Windows' own: Next without `fetched` takes a count of at most 1 (else E_INVALIDARG), and
 // Skip past the end answers S_FALSE and leaves the position where it was (the media type

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "server_registration.h"
 
 #include <wrl/client.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Registration of a filter DLL's class for regsvr32: the COM class under HKCR\CLSID, served
 // in-process by this DLL with ThreadingModel Both, and a filter's entry in a DirectShow category
 // through IFilterMapper2 (which needs COM; these functions initialise it for their own call).

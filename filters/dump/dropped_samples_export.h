@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The export of QuorlinDump.dll that counts dropped buffers, for hosts that look it up with
 // GetModuleHandle and GetProcAddress: ULONG WINAPI QuorlinDumpDroppedSamples(void), the buffers
 // that the dump filters of this process dropped from a full queue, because their window did not

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dump_filter.h"
 
 DumpFilter::DumpFilter(SampleDelivery* delivery)

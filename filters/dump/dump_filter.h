@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DumpFilter: the sample dump filter, class kDumpFilterClsid. A renderer with one input pin that
 // takes any media type and reports every sample buffer to the window given to
 // IDumpNotify::SetNotifyWindow.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dump_input_pin.h"
 
 #include "sample_delivery.h"

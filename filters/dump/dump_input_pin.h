@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DumpInputPin: the dump filter's one input pin. Accepts every media type and offers none, so a
 // connection takes the upstream pin's type. Queues a copy of each sample's valid bytes
 // (GetActualDataLength, whatever the count) for delivery to the notify window. Receive never

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The COM server entry points of QuorlinDump.dll.
 #include <windows.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SampleDelivery: hands copies of sample buffers to a window, in order, from a thread of its own.
 // Reference-counted: the filter holds one reference and each delivery thread another, so a thread
 // still sending after the filter is gone finds its state intact.

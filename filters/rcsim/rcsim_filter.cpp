@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rcsim_filter.h"
 
 #include <wrl/client.h>

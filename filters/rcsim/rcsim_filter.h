@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // RcSimFilter: the receiver simulator, a live source filter with one output pin that plays a
 // script of sample buffers (rcsim_script.h) and answers the receiver's register requests through
 // IKsPropertySet, modelling registers 0xE0 and 0x2C and the re-arm the receiver needs after each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What identifies the receiver simulator to its hosts and tests: its class, its name in the
 // receiver's device category, the environment variable naming its script, and the result with
 // which a bad script fails the graph's start.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rcsim_media_type.h"
 
 #include <mmreg.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The DirectShow media types behind the script's `type` directive (rcsim_script.h).
 #ifndef QUORLIN_FILTERS_RCSIM_MEDIA_TYPE_H
 #define QUORLIN_FILTERS_RCSIM_MEDIA_TYPE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rcsim_output_pin.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // RcSimOutputPin: the receiver simulator's one output pin. Offers the type the script names
 // (rcsim_script_source.h; the receiver's sample type by default), read as it connects, and
 // asks for allocator buffers of kRcSimMaxBufferBytes, so every script buffer fits.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Plays a simulator script on the calling thread, the filter's streaming thread: waits for the
 // graph to run, then sends each buffer once the receiver is armed, keeps the waits and idles
 // after the last event. Returns once a stop is requested, which ends any wait at once.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The receiver simulator's script: what the simulated remote control sends, one event a line.
 // Windows-free, so that rcmon can check a script before the simulator reads it, and so that the
 // parser builds natively for fuzzing.

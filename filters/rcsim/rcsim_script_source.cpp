@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rcsim_script_source.h"
 
 #include <windows.h>

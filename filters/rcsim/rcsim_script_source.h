@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the simulator's script comes from: the file that the environment variable
 // QUORLIN_RCSIM_SCRIPT names, else the built-in demo script. Read anew at each call, so a test or
 // rcmon may change the variable between graphs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The COM server entry points of QuorlinRcSim.dll. Registration lists the simulator in the
 // receiver's device category, where the system device enumerator finds it; MERIT_DO_NOT_USE keeps
 // it out of intelligent connect.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "receiver_device.h"
 
 RequestStatus ReceiverDevice::Get(const PropertyRequest& request, size_t* returned) {

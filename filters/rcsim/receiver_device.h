@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ReceiverDevice: the simulated receiver as the filter's threads share it. Host threads make
 // register requests; the streaming thread waits here until the receiver is armed and the graph
 // runs, then sends a buffer. Windows-free.

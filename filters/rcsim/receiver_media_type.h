@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The media type the receiver simulator offers unless its script names another: sample buffers
 // (MEDIATYPE_Stream) of the project's subtype "receiver pulse samples", without a format block,
 // nominally kReceiverSampleBytes a sample. The dump filter takes it as it takes any type.

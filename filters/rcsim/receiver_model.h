@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ReceiverModel: the simulated receiver's registers and its arm state, driven by the bytes of
 // register property requests. Windows-free, so that it is unit-tested and fuzzed natively.
 //

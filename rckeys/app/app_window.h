@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // AppWindow: rckeys' hidden top-level window. It is the host window that receives
 // WM_REMOTE_KEY, the notification-area icon's owner and the target of its menu's commands, and
 // it hears the end of the user's session, which a message-only window would not.

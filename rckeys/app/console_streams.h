@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Standard streams of rckeys, which has no console of its own.
 #ifndef QUORLIN_RCKEYS_APP_CONSOLE_STREAMS_H
 #define QUORLIN_RCKEYS_APP_CONSOLE_STREAMS_H

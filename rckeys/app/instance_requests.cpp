@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "instance_requests.h"
 
 #include "menu_commands.h"

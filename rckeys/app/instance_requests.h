@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the other rckeys processes of the session ask of the running instance: to show itself,
 // to exit, to release the card while they use it.
 #ifndef QUORLIN_RCKEYS_APP_INSTANCE_REQUESTS_H

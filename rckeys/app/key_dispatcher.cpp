@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "key_dispatcher.h"
 
 #include "foreground_program.h"

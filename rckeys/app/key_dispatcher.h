@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // KeyDispatcher: turns each key byte into its keymap action for the program in the foreground,
 // and performs it or, in a dry run, only prints it: "key 0x20 -> ctrl+VK_UP (vlc.exe)", with
 // " + lirc KEY_CHANNELUP" after it when the key's button went to the LIRC clients.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "keymap_location.h"
 
 #include <windows.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where rckeys finds its keymap when no --keymap is given: rckeys.ini in the user's roaming
 // application data (Quorlin\), made on first use from the default keymap beside rckeys.exe.
 #ifndef QUORLIN_RCKEYS_APP_KEYMAP_LOCATION_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // KeymapSource: the keymap file, read again whenever it changes.
 //
 // Ownership: owns the keymap it last read well; Usable stays valid until the next Refresh.

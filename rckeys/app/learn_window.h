@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // LearnWindow: Learn… of the notification-area menu, a window of rckeys' own. It lists the
 // actions with their buttons (the keymap's, or the one just learned), marks the one asked for,
 // shows each key byte as it arrives, and offers Skip, Back and Finish; Finish merges what was

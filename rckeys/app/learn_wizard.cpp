@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "learn_wizard.h"
 
 #include "binding_parser.h"

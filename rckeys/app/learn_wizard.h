@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // LearnWizard: rckeys --learn FILE in its console. It asks for one action's button at a time,
 // takes the key byte the remote control sends (or, from standard input, "0xNN" for a button,
 // an empty line to skip), names the action a button already has (pressed again, it moves),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lirc_service.h"
 
 #include <windows.h>

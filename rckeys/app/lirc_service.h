@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // LircService: the keymap's [lirc] and [buttons] at work. It runs the LIRC server while the
 // keymap enables it, sends each key's button line to its clients, and keeps the server in step
 // with the keymap as it is read again.

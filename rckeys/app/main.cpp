@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rckeys: a host of QuorlinPCIRC.dll that turns the card's remote-control keys into the
 // system's own key presses and media keys, so that the remote works in every program.
 #include <windows.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The commands of rckeys' notification-area menu, as WM_COMMAND's low word of wParam, its
 // window class, and the requests other rckeys processes post or send to it. Whoever sends its
 // window these messages works it as the menu does.

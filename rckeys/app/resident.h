@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Resident: rckeys while it runs on, in the notification area or in a console: remote control
 // started for its window, each key dispatched through the keymap, the keymap read again when
 // its file changes, and the menu's commands (pause and resume, Learn, the keymap file, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "stdin_lines.h"
 
 #include <deque>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // StdinLines: the lines of standard input, read on a thread of their own and handed to a
 // window's thread, so that the window's thread never blocks on a read.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TrayIcon: rckeys' icon in the notification area, with its tip and balloon texts, and the
 // icon's menu. Where there is no notification area the icon is simply not there.
 //

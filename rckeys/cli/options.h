@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rckeys' command line. Windows-free.
 #ifndef QUORLIN_RCKEYS_CLI_OPTIONS_H
 #define QUORLIN_RCKEYS_CLI_OPTIONS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What one remote-control button does: nothing, a key press with modifiers, or starting a
 // program. Windows-free.
 #ifndef QUORLIN_RCKEYS_KEYMAP_ACTION_H

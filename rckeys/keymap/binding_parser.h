@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One keymap line's two halves, KEY=ACTION, checked and turned into a key byte and an action.
 // Windows-free: every message names what is wrong in the keymap's own words.
 //

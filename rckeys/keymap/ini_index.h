@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lines of a keymap file, read as INI text: its sections and their KEY=VALUE entries with
 // their line numbers, and the lines that are neither. Windows-free. It is the one reading of
 // the file: what it gives decides both the problems reported and the bindings used.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key names a keymap may bind, with Windows' virtual-key codes (winuser.h) and whether the
 // key is an extended one, whose scan code needs KEYEVENTF_EXTENDEDKEY. Windows-free.
 #ifndef QUORLIN_RCKEYS_KEYMAP_KEY_NAMES_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key strokes of one press: modifiers down, the key down and up, modifiers up. Windows-free;
 // the Windows layer sends them as one SendInput call. Nothing repeats: one key byte, one press.
 #ifndef QUORLIN_RCKEYS_KEYMAP_KEY_STROKES_H

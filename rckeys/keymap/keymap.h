@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A keymap: the [keys] section's bindings of key bytes to actions, and a section per program,
 // named by its executable, whose bindings override them while that program is in the
 // foreground. Windows-free.

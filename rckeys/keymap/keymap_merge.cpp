@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "keymap_merge.h"
 
 #include <cstdio>

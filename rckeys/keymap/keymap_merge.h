@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A Learn's answers merged into a keymap's text: only the actions learned change. Windows-free.
 #ifndef QUORLIN_RCKEYS_KEYMAP_KEYMAP_MERGE_H
 #define QUORLIN_RCKEYS_KEYMAP_KEYMAP_MERGE_H

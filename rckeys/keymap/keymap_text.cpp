@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "keymap_text.h"
 
 #include <cstdint>

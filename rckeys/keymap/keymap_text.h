@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bytes of a keymap file as text: the encodings a keymap may be saved in, turned into the
 // UTF-8 that the rest of the keymap language reads, and back again when a file is written in
 // its own encoding. Windows-free.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "learn_session.h"
 
 #include <algorithm>

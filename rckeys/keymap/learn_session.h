@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The learning wizard's steps and answers, one action at a time, without its screen or its
 // remote control. Windows-free.
 #ifndef QUORLIN_RCKEYS_KEYMAP_LEARN_SESSION_H

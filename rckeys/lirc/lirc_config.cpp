@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lirc_config.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keymap's two sections for rckeys' LIRC server. Windows-free.
 //
 //   [lirc]      enabled=0|1, address=IPv4 (127.0.0.1), port=1..65535 (8765), remote=NAME

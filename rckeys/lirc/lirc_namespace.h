@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The button names of LIRC's namespace, which LIRC's clients and their configurations expect:
 // KEY_POWER, KEY_VOLUMEUP, KEY_1, ... (irrecord --list-namespace). Windows-free.
 #ifndef QUORLIN_RCKEYS_LIRC_LIRC_NAMESPACE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lirc_protocol.h"
 
 #include <cstdio>

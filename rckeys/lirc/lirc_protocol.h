@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a LIRC server says on its socket, as lircd says it (lircd(8)), for rckeys' remote:
 // a line per button to every client, and a reply packet to each command line.
 // Windows-free.

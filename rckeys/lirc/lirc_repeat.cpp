@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lirc_repeat.h"
 
 uint8_t RepeatCounter::Next(uint8_t key, uint64_t nowMs) {

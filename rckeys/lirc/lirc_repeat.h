@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The repeat count of LIRC's button lines: 0 for a new press, one more each time the same key
 // comes again within the window of the one before. After 0xFF it goes on from 0x01, so that a
 // held button never reads as a new press. A window of 0 makes every key a new press.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A file a user wrote, replaced whole or not at all: the new bytes go to a temporary file in the
 // same folder, are flushed to the disk, and take the file's name in one rename. A crash at any
 // point leaves the old file or the new one, never a mix or an empty file.

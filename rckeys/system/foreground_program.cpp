@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "foreground_program.h"
 
 #include <windows.h>

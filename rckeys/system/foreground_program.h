@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which program's window is in the foreground, by its executable's file name.
 #ifndef QUORLIN_RCKEYS_SYSTEM_FOREGROUND_PROGRAM_H
 #define QUORLIN_RCKEYS_SYSTEM_FOREGROUND_PROGRAM_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "key_sender.h"
 
 #include <windows.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sends one key press to whatever window has the keyboard focus, as the system's own input.
 // Media and volume keys reach every program as WM_APPCOMMAND.
 #ifndef QUORLIN_RCKEYS_SYSTEM_KEY_SENDER_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A keymap file: read once, in its encoding, for both its problems and its bindings, so that
 // the two never disagree; each problem names its line: "FILE:LINE: what is wrong". Learned
 // bindings are merged into it and written atomically, in the encoding it had.

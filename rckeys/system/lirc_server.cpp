@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lirc_server.h"
 
 #include <winsock2.h>

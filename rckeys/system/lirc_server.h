@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // LircServer: rckeys' LIRC network server, as WinLIRC and lircd --listen serve: a TCP port
 // where every client gets a line per button and an answer to each command line (lirc_protocol.h).
 // It serves on a thread of its own, so that no client can hold up the thread that handles the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "program_starter.h"
 
 #include <windows.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starts the program of a keymap's run action: exactly the executable at its full path, with
 // its arguments, and no command interpreter in between.
 #ifndef QUORLIN_RCKEYS_SYSTEM_PROGRAM_STARTER_H

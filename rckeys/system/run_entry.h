@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rckeys' entry in the current user's Run key, which starts it when the user logs on:
 // HKCU\Software\Microsoft\Windows\CurrentVersion\Run, value "QuorlinRcKeys".
 #ifndef QUORLIN_RCKEYS_SYSTEM_RUN_ENTRY_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one rckeys that sends keys in this user's session, and how the others reach it. The
 // instance claims a named record in the session's namespace (Local\, with the user's SID in the
 // name) and publishes its window and process there; a second start, rckeys --exit, --dry-run

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Conversions between the UTF-8 that rckeys keeps its texts in and the UTF-16 and ANSI code
 // page texts of the Windows API.
 #ifndef QUORLIN_RCKEYS_SYSTEM_WIDE_TEXT_H

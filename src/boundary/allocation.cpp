@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The module's own allocation functions. The library throws no C++ exception and is built
 // without them; with these in place the toolchain's exception runtime stays out of the DLL.
 // That runtime would register the module's unwind tables at load through the thread library,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The back-end behind the two exports. RemoteControlReader is the device-independent
 // remote-control interface, with a polling loop built in; PciRemoteControl, the one
 // implementation, is driven instead by the sample dump filter's notifications to its

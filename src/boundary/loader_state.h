@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whether the calling thread may wait for another thread: not while it holds the loader lock (a
 // DllMain runs) and not while the process is ending. Answered with ntdll's own functions; where
 // one is missing the answer is no.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Diagnostics of the back-end. Text goes to a log sink only when one is installed; the library
 // installs none, so in the shipped library every call returns FALSE and writes nothing.
 #ifndef QUORLIN_BOUNDARY_LOG_MESSAGE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where LogMessage writes. Nothing in the library installs a sink and nothing exports
 // g_logSink, so a host cannot reach it; programs linking the back-end's static library (the
 // tests) may set it. Not thread-safe: set it before, and clear it after, the calls it serves.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The module entry of QuorlinPCIRC.dll: makes the back-end at process attach and destroys it when
 // the library is unloaded. Declared for the tests, which call it as the loader would.
 #ifndef QUORLIN_BOUNDARY_MODULE_ENTRY_H

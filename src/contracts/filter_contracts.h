@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the library requires of the two filters outside it: the receiver device filter of the
 // card's driver and the sample dump filter. The project's own stand-ins are built to the same
 // identifiers, so this header is shared with them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The receiver's registers that the library drives, as the device defines them. Windows-free, so
 // that the receiver simulator models the same registers.
 #ifndef QUORLIN_CONTRACTS_RECEIVER_REGISTERS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 64-byte property request through which the receiver's registers are read and written.
 // Windows-free, so that its layout is checked by every build.
 #ifndef QUORLIN_CONTRACTS_REGISTER_REQUEST_H

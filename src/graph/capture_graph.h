@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CaptureGraph: the receiver device filter of the card's driver streaming into the sample dump
 // filter. BuildGraph finds the receiver (FindReceiverDevice), creates the dump filter, joins them
 // (ConnectPins) and runs the graph; TeardownGraph takes it down; AbandonGraph lets go of it where

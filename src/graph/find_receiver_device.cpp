@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "capture_graph.h"
 
 using Microsoft::WRL::ComPtr;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "capture_graph.h"
 
 HRESULT CaptureGraph::TeardownGraph() {

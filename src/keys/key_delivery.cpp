@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <QuorlinPCIRC.h>
 
 #include "notify_window.h"

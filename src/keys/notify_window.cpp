@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "notify_window.h"
 
 #include <wrl/client.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // NotifyWindow: the library's hidden window, to which the sample dump filter reports each buffer
 // of receiver samples. Its window procedure re-arms the receiver, decodes the buffer and posts
 // WM_REMOTE_KEY to the host window.

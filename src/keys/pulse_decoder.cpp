@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pulse_decoder.h"
 
 uint32_t DecodePulseSamples(const uint8_t* samples, int32_t length) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decodes one buffer of receiver pulse samples into a 32-bit remote-control code.
 #ifndef QUORLIN_KEYS_PULSE_DECODER_H
 #define QUORLIN_KEYS_PULSE_DECODER_H

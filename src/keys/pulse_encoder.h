@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Encodes a 32-bit code as the receiver would sample it: the inverse of DecodePulseSamples.
 // Used by the receiver simulator and by round-trip tests.
 #ifndef QUORLIN_KEYS_PULSE_ENCODER_H

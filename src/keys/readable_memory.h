@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whether an address that arrived in a window message may be read as this process's bytes.
 #ifndef QUORLIN_KEYS_READABLE_MEMORY_H
 #define QUORLIN_KEYS_READABLE_MEMORY_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Register access and the re-arm sequence, through the receiver's register property set.
 #include "filter_contracts.h"
 #include "notify_window.h"

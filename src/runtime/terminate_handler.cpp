@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminate handler of every binary built with libstdc++ for Windows, in place of its verbose
 // one, which links the C++ name demangler into each binary, and which names the exception by
 // rethrowing it, so that a DLL built without exceptions would link the exception runtime. This

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Owning holders of Win32 resources, in the manner of WIL's unique_any: a holder closes what it
 // holds when it is reset or destroyed. Move-only; copying is deleted.
 //

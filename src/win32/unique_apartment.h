@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // unique_apartment: COM entered on the calling thread (CoInitializeEx) for the holder's lifetime,
 // and left with CoUninitialize when that succeeded. result() is CoInitializeEx's: S_OK, S_FALSE
 // when the thread was in that apartment already, RPC_E_CHANGED_MODE when it is in the other one

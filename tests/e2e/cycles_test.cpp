@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loading and unloading the library over and over, with keys flowing each time: the process
 // holds no more kernel handles or USER objects afterwards than after the first round, apart from
 // what the platform's own objects keep. (Start and stop rounds: hostile_host_test.cpp.)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A host of dllmain_plugin.dll. Usage: dllmain_host CALL DEPARTURE, where CALL is the plugin's
 // (attach-init, attach-uninit, detach-init, detach-uninit) and DEPARTURE is "unload" (FreeLibrary
 // of the plugin, then exit) or "exit" (ExitProcess with the plugin loaded). For the detach calls

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // dllmain_plugin.dll: a host's plugin that links QuorlinPCIRC.dll and calls one of its exports
 // from its own DllMain, as a misbehaving plugin does. QUORLIN_PLUGIN_CALL names the call:
 // "<attach|detach>-<init|uninit>"; at detach it is made at FreeLibrary and at process exit alike.

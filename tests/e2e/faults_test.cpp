@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Faults on the whole road of a code under Wine: register requests that the receiver simulator
 // fails, and buffers of the wrong length, while the library streams from the real filters.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A receiver far faster than the host: it sends a buffer every few milliseconds while the library
 // takes over 100 ms for each. The dump filter's queue stays bounded, what it drops is counted and
 // accounted for, memory stays flat, and the stop is prompt; rcmon reports the drops.

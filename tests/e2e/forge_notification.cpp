@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // forge_notification PROCESS MESSAGE WPARAM...: another process on the desktop that sends the
 // library's hidden windows in process PROCESS the dump filter's message number, each WPARAM with
 // lParam 40, as any program can. Exits 0 when it found a window to send to, 1 when there was

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hosts as real programs are: one that unloads the library while keys stream, stops it from the
 // wrong thread, calls it again from inside its own calls, or shares the desktop with programs
 // that send its hidden window anything. Each row is one such host, on the real graph with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole road of a remote-control code under Wine: the receiver simulator's streaming thread,
 // Wine's graph manager and allocator, the dump filter's message, the library's window procedure
 // and re-arm, and WM_REMOTE_KEY at the host window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The media types a receiver's output pin may offer, through the whole road: for each, the
 // library's Connect joins the simulator to the dump filter directly, with the simulator's type,
 // and keys arrive at the host window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rcmon as a user runs it where nothing is registered: its usage and script errors, and its exit
 // status when remote control cannot start. Its options' parser has its own tests (tests/rcmon).
 #include <gtest/gtest.h>

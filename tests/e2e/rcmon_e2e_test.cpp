@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rcmon as a user runs it with the filters registered: the keys it prints, its stop at Ctrl+C,
 // and its built-in script.
 #include <gtest/gtest.h>

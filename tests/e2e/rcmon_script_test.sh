@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # scripts/rcmon as a user runs it from a Unix shell: Unix paths in its options, rcmon's exit
 # status passed back, and nothing of Wine's on the terminal.
 # Usage: rcmon_script_test.sh BUILD_DIR   (built, with the filters' test fixture in place)

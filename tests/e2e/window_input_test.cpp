@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Notifications at the library's hidden window that no dump filter sends: bad sample pointers
 // and counts, and messages after the library stopped or after its window was destroyed. None
 // may crash the host or post a key.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dump filter on its own: its interfaces and pin, and its delivery of samples that the test
 // hands to its IMemInputPin from buffers of Wine's memory allocator.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The filter base on its own (filters/common), through a fixture filter of the test's own with
 // an output pin of two media types and an input pin, and a peer pin double that records what the
 // output pin asks of it. The expected results are those of Windows' own filters.

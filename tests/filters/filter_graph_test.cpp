@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two filters in Wine's own filter graph, found and connected as the library does it:
 // system device enumerator, CoCreateInstance, IGraphBuilder::Connect, IMediaControl.
 #include <gtest/gtest.h>

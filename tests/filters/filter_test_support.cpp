@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "filter_test_support.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared pieces of the filter tests under Wine: a window that records the dump filter's sample
 // messages (and can re-arm the receiver from its window procedure, as the library does), script
 // files, and reference-count checks. The pump and kQuietMs are the Windows tests' own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // loader_lock_probe.dll: runs one action of its host's from DllMain as it is unloaded, so that the
 // action runs with the loader lock held, as when a host frees a DLL that still holds filters.
 #include <windows.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulator's IKsPropertySet, called as the library calls it and with requests it never makes.
 #include <gtest/gtest.h>
 

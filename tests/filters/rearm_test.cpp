@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The receiver's device model as a host sees it that builds the graph itself: one buffer, then
 // nothing until the receiver is re-armed, so a library that does not re-arm gets one key.
 #include <gtest/gtest.h>

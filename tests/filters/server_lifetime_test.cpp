@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Both filter DLLs as COM servers: class factory behaviour and DllCanUnloadNow's count of live
 // objects and server locks.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The filters stopped and released while the loader lock is held, from DllMain of a DLL being
 // unloaded (loader_lock_probe.dll), and their worker threads keeping their DLL loaded. The filter
 // DLLs are loaded here directly, not through COM, so that this program alone holds them and no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DecodePulseSamples against the literal reference decoder, on buffers built from random runs.
 #include <gtest/gtest.h>
 

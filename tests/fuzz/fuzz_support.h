@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared by the fuzz targets: a failed check prints what differed and aborts, which libFuzzer
 // reports as a crash and saves the input for replay.
 #ifndef QUORLIN_TESTS_FUZZ_SUPPORT_H

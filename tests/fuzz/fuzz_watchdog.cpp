@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every fuzz target links this. A bounded run (-max_total_time=N) arms the hang watchdog for
 // N seconds plus a margin, so a stuck run ends with its name printed instead of stalling CI.
 // Unbounded runs, as a developer starts them by hand, are left alone; libFuzzer's own -timeout

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DecodePulseSamples against the literal reference decoder on any bytes and any length.
 // The input is decoded twice: whole, with its own size as the length (so nearly every length
 // is refused, and must be refused without a read), and as its first 40 bytes in a block whose

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ParseRcSimScript on any text. Besides running clean under the sanitizers, a parse either
 // fails with "FILE:LINE: ..." naming a line of the text and no events, or succeeds with events
 // inside the script's limits; and the events written back as a script parse to the same events.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulated receiver's handling of register property requests of any content and length,
 // in any order with buffers sent, re-arms and injected faults. Each request's instance and
 // property data live in heap blocks of exactly their length, so a read or write past either is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // BuildRegisterRequest on any kind, register, selector and value: every byte of the block is
 // where the receiver expects it, and the block's accessors read the fields back.
 #include <fuzzer/FuzzedDataProvider.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "register_request.h"
 
 #include <gtest/gtest.h>

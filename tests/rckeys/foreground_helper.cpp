@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Another program for rckeys' tests: a window of its own in the foreground, which prints each
 // key message it receives, one line each, once N key-ups came or the time is up.
 // Usage: rckeys_foreground_helper KEYUPS SECONDS

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keymap language without Windows: each line to its binding or its problem, sections and
 // their precedence, key names both ways, and the strokes of one press.
 #include <gtest/gtest.h>

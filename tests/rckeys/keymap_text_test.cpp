@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keymap file's bytes: every encoding and line end read to the same bindings and problems
 // as its plain twin, or refused with its own message; and a Learn merged into a keymap's text.
 #include <gtest/gtest.h>

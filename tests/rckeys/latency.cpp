@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How long rckeys takes from the library's key to the injected input: WM_REMOTE_KEY arriving at
 // rckeys' window, to WM_KEYDOWN arriving at the foreground window of another thread, over keys
 // the receiver simulator plays. A measurement, not a test: it prints p50 and p99 and exits 0

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The wizard's steps and answers: each button once unless moved, the keymap's own buttons named,
 // skips, Back, and what it learned.
 #include <gtest/gtest.h>

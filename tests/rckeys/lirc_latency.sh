@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The time from the library's key to the button's line at irw: rckeys_latency.exe serving LIRC
 # under Wine, lircd --connect relaying to irw on this machine, irw's lines stamped as they come.
 # Both stamps are the system time, which Wine and this machine share. A measurement, not a test.

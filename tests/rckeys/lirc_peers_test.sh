@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # rckeys' LIRC server under Wine with LIRC's own programs from Debian's lirc package, the
 # receiver simulator playing the demo remote: irsend lists the remote and its buttons; lircd
 # --connect relays each button to a socket of its own, where irw prints every line in order and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rckeys' LIRC server on Winsock under Wine, with clients of the test's own on 127.0.0.1: each
 // broadcast to every client in order, answers on the asking client's connection alone, the
 // reload's SIGHUP, and the bounds that keep one client from holding up the others or the keys:

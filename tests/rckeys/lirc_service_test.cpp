@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rckeys' LIRC service under Wine: the keymap's [lirc] and [buttons] at work, as rckeys'
 // resident applies them on each read of the keymap and hands it each key. (The server's own
 // bounds: lirc_server_test.cpp; the lines' and answers' text: lirc_test.cpp.)

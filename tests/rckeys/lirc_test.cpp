@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The LIRC server's protocol without Windows: button lines, command lines as LIRC's clients
 // write them (irsend's forms among them), reply packets, repeat counts, client lines, and the
 // keymap's [lirc] and [buttons] sections with their bad lines.

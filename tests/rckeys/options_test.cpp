@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rckeys' command line: the modes and files it takes, and what it refuses.
 #include <gtest/gtest.h>
 

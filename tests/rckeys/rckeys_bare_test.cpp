@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rckeys where nothing is registered: start-up failures and their exit statuses, keymap files
 // as they are read, a Learn's writes, and --help.
 #include <gtest/gtest.h>

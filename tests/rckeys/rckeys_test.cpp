@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rckeys as a user runs it under Wine, with the receiver simulator playing the remote: keys
 // injected into the foreground program, per-program sections, the dry run, the wizard, the
 // menu's commands, the keymap read again, and Ctrl+C. (Where nothing is registered:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rcmon's command line: what it gives and what it refuses.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Command lines rcmon must refuse, and what its message must name: rows for the parser's test and
 // for the program's exit status.
 #ifndef QUORLIN_TESTS_RCMON_USAGE_ERRORS_H

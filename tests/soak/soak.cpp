@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Soak: pushes a long generated script (soak_plan.h) through the whole path, the library started
 // once, and checks that every valid key arrives once and in order and that the process's kernel
 // handles, USER objects, windows and memory do not grow while keys flow.

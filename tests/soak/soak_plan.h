@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The soak's script: a deterministic pseudo-random mix, from a seed, of valid codes, buffers the
 // library must ignore (wrong lengths, 31 pulses, all ones, all zeros, the code that means none),
 // register faults on the re-arm, and pauses. A faulted buffer gets faults that its own re-arm uses

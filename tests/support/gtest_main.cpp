@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GoogleTest entry point with the hang watchdog armed for every test.
 #include <gtest/gtest.h>
 

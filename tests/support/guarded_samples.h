@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A copy of a sample buffer in a heap block of exactly its size, whose bytes from `readable` on
 // are unreadable under AddressSanitizer. A decoder that reads past the end of the buffer, or
 // further than it needs, then stops with a report naming the read. Without AddressSanitizer it

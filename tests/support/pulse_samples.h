@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Builds sample buffers pulse by pulse, for decoder tests.
 #ifndef QUORLIN_TESTS_PULSE_SAMPLES_H
 #define QUORLIN_TESTS_PULSE_SAMPLES_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "reference_decoder.h"
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A deliberately literal decoder of receiver pulse samples, the yardstick for DecodePulseSamples
 // in differential tests, fuzzing and benchmarks. It is slow and allocates; it must stay easy to
 // check by eye, not fast.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hang watchdog for test programs. A program that does not finish its current step within the
 // limit prints which step hung and ends at once with exit code 124, so a hang fails within
 // seconds and never runs into the test runner's time limit.

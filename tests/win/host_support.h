@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a Windows test needs around the library: a COM apartment on the calling thread, a host
 // window that collects the WM_REMOTE_KEY messages posted to it, and the notification windows
 // of the calling thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The owning holders: which of them hand out their value (release, put, addressof), and that
 // moves, swaps and resets close each value once, at the right time.
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds a C host as Visual C++ would, with clang in MSVC mode and lld-link at its defaults (x86
 # keeps /SAFESEH), against an MSVC import library, ole32.lib and user32.lib; the stand-in C
 # runtime (crt_start.c, msvcrt.dll) and system import libraries (system_libs.sh) go to RUNTIME_DIR,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # CMake driving clang in MSVC mode for Windows, linking with lld-link at its defaults (x86 keeps
 # /SAFESEH): the stand-in for Visual C++ in the kit's test. mingw-w64's headers stand in for the
 # Windows SDK's; in MSVC mode they need the architecture macro and a GNU C version, and

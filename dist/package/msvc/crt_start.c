@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Stands in for the MSVC C runtime's startup, which Debian lacks, in the MSVC-ABI hosts of the
  * kit's test: msvcrt.dll serves the C library, and this gives an executable its entry point and
  * the stream accessor that mingw-w64's headers call. */

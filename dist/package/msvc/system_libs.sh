@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Stands in for the Windows SDK's import libraries, which Debian lacks: for each system DLL that
 # the objects import from, a COFF import library (DLL.lib) of just what they import, made with
 # llvm-dlltool from the names mingw-w64's own import libraries resolve. The x86 ones link under

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CaptureGraphHost: a host that builds the capture graph itself, from the filters' contracts
 // alone, and takes the dump filter's notifications at its own window. It decodes nothing and
 // re-arms the receiver only when a test says so, which shows what the receiver does for a

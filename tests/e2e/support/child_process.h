@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a program of the test's folder as a user would, and collects its exit status and both
 // of its output streams.
 #ifndef QUORLIN_TESTS_E2E_CHILD_PROCESS_H

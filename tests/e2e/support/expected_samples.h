@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sample buffers the receiver simulator is expected to deliver, built pulse by pulse from
 // the script format: three 0 samples, then per bit, most significant first, six 1 samples for a
 // 1 or two for a 0, each closed by one 0 sample.

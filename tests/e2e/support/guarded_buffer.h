@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GuardedBuffer: bytes that end right at an inaccessible page, so that a read past their end
 // faults at once instead of going unnoticed.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finding the library's hidden window and the dump filter's message, as a host test sees them.
 #ifndef QUORLIN_TESTS_E2E_LIBRARY_WINDOW_H
 #define QUORLIN_TESTS_E2E_LIBRARY_WINDOW_H

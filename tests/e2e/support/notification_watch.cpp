@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "notification_watch.h"
 
 #include <QuorlinPCIRC.h>

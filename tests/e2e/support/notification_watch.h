@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // NotificationWatch: when each sample notification reaches the library's window on this thread,
 // when the window procedure returns from it, and when the host's loop takes each WM_REMOTE_KEY
 // from the queue, on the performance counter. Three thread hooks see this without any change to

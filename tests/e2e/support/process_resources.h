@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a process holds of the system's objects, for leak checks across start and stop cycles.
 #ifndef QUORLIN_TESTS_E2E_PROCESS_RESOURCES_H
 #define QUORLIN_TESTS_E2E_PROCESS_RESOURCES_H

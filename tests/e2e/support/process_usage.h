@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the process uses beyond kernel handles and windows (process_resources.h): processor time,
 // committed private memory and the bytes its heaps hand out.
 #ifndef QUORLIN_TESTS_E2E_PROCESS_USAGE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rcmon as its tests run it: from their folder, each run limited well within the watchdog.
 #ifndef QUORLIN_TESTS_E2E_RCMON_CHILD_H
 #define QUORLIN_TESTS_E2E_RCMON_CHILD_H

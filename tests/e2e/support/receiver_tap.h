@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ReceiverTap: the register property set of the very receiver that the library drives, so that a
 // test can read what the library wrote and re-arm the receiver itself.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // RemoteControlDll: QuorlinPCIRC.dll loaded from the test program's folder, as a host that
 // uses LoadLibrary and GetProcAddress loads it.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A receiver simulator script written for one test, and handed to the simulator of this
 // process's graphs through QUORLIN_RCSIM_SCRIPT. The simulator reads it each time a graph runs.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "start_stop_round.h"
 
 #include <dshow.h>

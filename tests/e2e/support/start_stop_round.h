@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rounds of start, one key, stop while the receiver goes on streaming, and what the process may
 // keep of them: the leak check of the cycle and hostile-host tests.
 #ifndef QUORLIN_TESTS_E2E_START_STOP_ROUND_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // InputWindow: a visible top-level window of the test, put in the foreground, that records
 // the key messages and WM_APPCOMMAND it receives ("WM_KEYDOWN 0x26 ctrl", "WM_APPCOMMAND 14"),
 // and what a low-level keyboard hook sees of each key event ("down 0x26 injected").

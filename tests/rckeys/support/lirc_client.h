@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What rckeys' LIRC tests share: Winsock started, and a plain blocking client of the test's own
 // on 127.0.0.1 with a receive time limit.
 #ifndef QUORLIN_TESTS_RCKEYS_LIRC_CLIENT_H

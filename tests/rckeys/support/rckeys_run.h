@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What rckeys' test programs share: running rckeys, the scripts and keymaps they hand it.
 #ifndef QUORLIN_TESTS_RCKEYS_RCKEYS_RUN_H
 #define QUORLIN_TESTS_RCKEYS_RCKEYS_RUN_H

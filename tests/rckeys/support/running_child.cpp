@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "running_child.h"
 
 #include <utility>

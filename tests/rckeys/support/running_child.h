@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // RunningChild: a program of the test's folder, run while the test goes on with its own
 // messages, with its standard input given and both of its outputs collected.
 //

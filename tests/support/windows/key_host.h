@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // KeyHost: a host application's window. It collects every WM_REMOTE_KEY posted to it and pumps
 // the whole thread's messages (message_pump.h), the library's hidden window included.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one message pump of the Windows tests, the soak and the bench: it dispatches this thread's
 // messages, the library's and the filters' windows included.
 //

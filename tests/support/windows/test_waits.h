@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Waits shared by the Windows tests, the soak and the bench.
 #ifndef QUORLIN_TESTS_SUPPORT_WINDOWS_TEST_WAITS_H
 #define QUORLIN_TESTS_SUPPORT_WINDOWS_TEST_WAITS_H

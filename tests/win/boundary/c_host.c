@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* A host written in C, built against QuorlinPCIRC.h and linked with the import library: it must
  * link (the __stdcall names resolve) and load (they bind to the DLL's exports). In a prefix
  * without a receiver device the start fails with E_FAIL. */

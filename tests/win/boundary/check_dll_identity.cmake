@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The identity of QuorlinPCIRC.dll as a file: a DLL for the Windows GUI subsystem, PE32 for i386
 # or PE32+ for x86-64, with address-space randomisation and no-execute data, importing only system
 # DLLs and exporting exactly InitRemoteControl @1 and UnInitRemoteControl @2 by their undecorated

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # cmake --install puts the host developer's kit in place: the DLL, its import library, the .def
 # for hosts that make their own import library, and the header.
 # Usage: cmake -DBUILD_DIR=<build tree> -DPREFIX=<scratch prefix> -P check_install.cmake

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // QuorlinPCIRC.dll driving the world of doubles: a start, one sample buffer from the dump
 // filter, the key at the host window, and a stop that leaves nothing referenced.
 #include <gtest/gtest.h>

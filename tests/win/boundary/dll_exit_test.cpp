@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What QuorlinPCIRC.dll releases when its host goes without UnInitRemoteControl: nothing of the
 // graph, whether the process ends or the library is unloaded. Runs dll_exit_host in a process of
 // its own and reads what the doubles received.

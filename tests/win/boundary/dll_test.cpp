@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // QuorlinPCIRC.dll as hosts load it: its exports, version resource, loading and unloading, and
 // a start with Wine's own device enumerator, whose receiver category is empty.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A host that starts remote control through QuorlinPCIRC.dll with the world of doubles, then
 // either ends the process without UnInitRemoteControl ("exit") or unloads the library without it
 // ("unload"), and waits for the graph to be released. Every call the doubles receive is written to standard output, one per line, for

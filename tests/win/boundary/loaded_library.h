@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // QuorlinPCIRC.dll loaded from beside the test program, as a host loads it.
 #ifndef QUORLIN_TESTS_BOUNDARY_LOADED_LIBRARY_H
 #define QUORLIN_TESTS_BOUNDARY_LOADED_LIBRARY_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // LogMessage: written only through an installed sink, up to the sink's level.
 #include <gtest/gtest.h>
 

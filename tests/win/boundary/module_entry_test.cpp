@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The module entry and the exports, called as the loader and a host would, in this process.
 #include <gtest/gtest.h>
 

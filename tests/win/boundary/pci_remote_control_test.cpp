@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PciRemoteControl: Open and Close around the notification window, ReadCode. What they do to
 // the graph is tested in tests/win/graph.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // RemoteControlReader's polling loop, run by a back-end that reads codes itself.
 #include <gtest/gtest.h>
 

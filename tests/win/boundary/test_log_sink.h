@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Log sink double, installed through the back-end's internal g_logSink for one test.
 #ifndef QUORLIN_TESTS_BOUNDARY_TEST_LOG_SINK_H
 #define QUORLIN_TESTS_BOUNDARY_TEST_LOG_SINK_H

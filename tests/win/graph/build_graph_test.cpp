@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Building and running the capture graph, and each way a build fails.
 #include <gtest/gtest.h>
 

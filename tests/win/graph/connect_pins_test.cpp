@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pairing a free output pin of the receiver with a free input pin of the dump filter.
 #include <gtest/gtest.h>
 

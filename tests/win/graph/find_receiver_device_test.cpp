@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Looking the receiver up as the first device of its category.
 #include <gtest/gtest.h>
 

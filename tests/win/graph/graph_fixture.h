@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A capture graph and its notification window on a COM apartment of their own, with the world of
 // doubles registered in place of the graph manager, the device enumerator and the dump filter
 // class. Every test ends with the graph destroyed and every double's count checked back at zero.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform's identifiers that the graph uses, and the project's own, against their published
 // text form.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Taking the graph down: by a teardown, by a second build, by an abandon and by destroying it.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "readable_memory.h"
 
 #include <windows.h>

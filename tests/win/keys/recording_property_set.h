@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test double of the receiver's IKsPropertySet: answers register reads from a table, records
 // every request with its bytes and time, and fails chosen requests on demand.
 #ifndef QUORLIN_TESTS_RECORDING_PROPERTY_SET_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "capture_world.h"
 
 #include <dshow.h>

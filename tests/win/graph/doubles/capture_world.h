@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A working world of doubles for the capture graph: the device category holds one receiver
 // device (one output pin, the register property set), the dump filter class makes a dump filter
 // (one input pin, IDumpNotify), and the graph manager connects any pair and runs. Tests change

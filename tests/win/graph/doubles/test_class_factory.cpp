@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "test_class_factory.h"
 
 #include <gtest/gtest.h>

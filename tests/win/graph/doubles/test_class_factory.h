@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Class object double, registered in the test process with CoRegisterClassObject so that the
 // library's CoCreateInstance reaches the project's doubles in place of installed components.
 #ifndef QUORLIN_TESTS_GRAPH_DOUBLES_TEST_CLASS_FACTORY_H

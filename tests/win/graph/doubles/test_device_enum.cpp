@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "test_device_enum.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // System device enumerator double and the class enumerator it hands out.
 #ifndef QUORLIN_TESTS_GRAPH_DOUBLES_TEST_DEVICE_ENUM_H
 #define QUORLIN_TESTS_GRAPH_DOUBLES_TEST_DEVICE_ENUM_H

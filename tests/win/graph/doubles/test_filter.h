@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Filter double, in the roles of the receiver device filter (with a register property set) and
 // the sample dump filter (with IDumpNotify).
 #ifndef QUORLIN_TESTS_GRAPH_DOUBLES_TEST_FILTER_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Filter graph manager double. Like the real one it holds a reference to each filter it contains
 // and releases them when it is freed.
 #ifndef QUORLIN_TESTS_GRAPH_DOUBLES_TEST_GRAPH_H

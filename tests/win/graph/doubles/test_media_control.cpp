@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "test_media_control.h"
 
 HRESULT STDMETHODCALLTYPE TestMediaControl::QueryInterface(REFIID iid, void** object) {

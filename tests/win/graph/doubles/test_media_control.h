@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The graph manager's IMediaControl, a separate double so that its references are counted apart.
 #ifndef QUORLIN_TESTS_GRAPH_DOUBLES_TEST_MEDIA_CONTROL_H
 #define QUORLIN_TESTS_GRAPH_DOUBLES_TEST_MEDIA_CONTROL_H

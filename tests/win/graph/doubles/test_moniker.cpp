@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "test_moniker.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Device moniker double: binds to the filter it is given.
 #ifndef QUORLIN_TESTS_GRAPH_DOUBLES_TEST_MONIKER_H
 #define QUORLIN_TESTS_GRAPH_DOUBLES_TEST_MONIKER_H

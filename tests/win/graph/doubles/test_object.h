@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bookkeeping shared by the project's COM test doubles. A double is owned by its test, never
 // deletes itself, and counts references from zero: when the code under test has released all it
 // took, the count is back at zero. Methods that must not run report an "unexpected call" failure.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pin double and the enumerator over a filter's pins.
 #ifndef QUORLIN_TESTS_GRAPH_DOUBLES_TEST_PIN_H
 #define QUORLIN_TESTS_GRAPH_DOUBLES_TEST_PIN_H
