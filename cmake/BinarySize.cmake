@@ -58,11 +58,3 @@ function(quorlin_link_terminate_handler)
     set_property(TARGET ${target} APPEND PROPERTY LINK_LIBRARIES quorlin_terminate_handler)
   endforeach()
 endfunction()
-
-# target catches no exception: link the C++ library's failure paths that abort without throwing
-# (src/runtime/library_failures.cpp), which leaves the standard exceptions' classes out of it.
-function(quorlin_abort_on_library_failure target)
-  if(QUORLIN_GCC_WINDOWS)
-    target_link_libraries(${target} PRIVATE quorlin_library_failures)
-  endif()
-endfunction()
