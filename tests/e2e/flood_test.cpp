@@ -10,7 +10,7 @@
 
 #include "child_process.h"
 #include "dropped_samples_export.h"
-#include "exit_status.h"
+#include "host_exit_status.h"
 #include "key_host.h"
 #include "test_waits.h"
 #include "process_usage.h"
@@ -134,7 +134,7 @@ TEST(RcmonFlood, ReportsTheDropsAtItsEnd) {
   DeleteFileA(path.c_str());
   ASSERT_TRUE(run.started);
   ASSERT_FALSE(run.timedOut);
-  EXPECT_EQ(run.exitCode, static_cast<DWORD>(kRcmonDone)) << run.err;
+  EXPECT_EQ(run.exitCode, static_cast<DWORD>(kHostDone)) << run.err;
   EXPECT_TRUE(std::regex_match(run.out, std::regex("(key 0x[0-9A-F]{2}\n)+"))) << run.out;
   std::smatch drops;
   ASSERT_TRUE(std::regex_match(
