@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "fixed_interface.h"
+
 namespace {
 
 struct Search {
@@ -22,7 +24,7 @@ BOOL CALLBACK CollectLibraryWindow(HWND window, LPARAM search) {
   GetWindowThreadProcessId(window, &process);
   char name[64];
   if (process == s->process && GetClassNameA(window, name, sizeof(name)) &&
-      std::strcmp(name, "KestroveRCWnd") == 0) {
+      std::strcmp(name, fixed::kWindowClass) == 0) {
     s->windows.push_back(window);
   }
   return TRUE;
