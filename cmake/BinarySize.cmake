@@ -58,3 +58,14 @@ function(quorlin_link_terminate_handler)
     set_property(TARGET ${target} APPEND PROPERTY LINK_LIBRARIES quorlin_terminate_handler)
   endforeach()
 endfunction()
+
+# The programs named, which catch no exception, take src/runtime's throwing helpers in place of
+# libstdc++'s, which link the old string ABI's code for their exception types.
+function(quorlin_link_failing_throws)
+  if(NOT QUORLIN_GCC_WINDOWS)
+    return()
+  endif()
+  foreach(target IN LISTS ARGN)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_LIBRARIES quorlin_failing_throws)
+  endforeach()
+endfunction()

@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <QuorlinPCIRC.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,8 +14,8 @@
 #include "unique_apartment.h"
 #include "console_stop.h"
 #include "dump_drops.h"
-#include "exit_status.h"
-#include "key_window.h"
+#include "hidden_window.h"
+#include "host_exit_status.h"
 #include "message_pump.h"
 #include "options.h"
 #include "remote_control_library.h"
@@ -23,7 +25,7 @@
 namespace {
 
 // Prints "key 0x3C" per key, one flushed line each, and ends the loop at the count.
-class KeyPrinter : public KeyListener {
+class KeyPrinter : public HiddenWindowHandler {
  public:
   explicit KeyPrinter(std::optional<uint32_t> count) : count_(count) {}
 
@@ -31,18 +33,26 @@ class KeyPrinter : public KeyListener {
   uint32_t Received() const { return received_; }
   bool Enough() const { return count_ && received_ >= *count_; }
 
-  void OnKey(uint8_t key) override {
-    if (Enough()) return;  // keys queued behind the last one counted
-    std::printf("key 0x%02X\n", key);
-    std::fflush(stdout);
-    ++received_;
-    if (Enough()) KeyWindow::RequestStop(window_);
+  bool OnWindowMessage(HWND, UINT message, WPARAM, LPARAM lParam, LRESULT* result) override {
+    if (message != WM_REMOTE_KEY) return false;
+    // lParam is the key byte; the library sends nothing wider.
+    OnKey(static_cast<uint8_t>(lParam & 0xFF));
+    *result = 0;
+    return true;
   }
 
  private:
   std::optional<uint32_t> count_;
   HWND window_ = nullptr;
   uint32_t received_ = 0;
+
+  void OnKey(uint8_t key) {
+    if (Enough()) return;  // keys queued behind the last one counted
+    std::printf("key 0x%02X\n", key);
+    std::fflush(stdout);
+    ++received_;
+    if (Enough()) HiddenWindow::RequestStop(window_);
+  }
 };
 
 // main's arguments are in the ANSI code page.
@@ -61,34 +71,35 @@ int Fail(int status, const std::string& message) {
 int Run(const RcmonOptions& options) {
   if (!options.script.empty()) {
     std::string error;
-    if (!HandScriptToSimulator(options.script, &error)) return Fail(kRcmonUsageError, error);
+    if (!HandScriptToSimulator(options.script, &error)) return Fail(kHostUsageError, error);
   }
 
   win32::unique_apartment com(COINIT_APARTMENTTHREADED);
   if (FAILED(com.result())) {
-    return Fail(kRcmonStartFailed, "cannot initialise COM: " + DescribeStartFailure(com.result()));
+    return Fail(kHostStartFailed, "cannot initialise COM: " + DescribeStartFailure(com.result()));
   }
   KeyPrinter printer(options.count);
-  KeyWindow keyWindow(printer);
+  // Message-only: it receives posted messages and is never shown.
+  HiddenWindow keyWindow({L"QuorlinRcmonKeyWnd", L"rcmon", 0, 0, HWND_MESSAGE}, printer);
   if (keyWindow.Handle() == nullptr) {
-    return Fail(kRcmonStartFailed,
+    return Fail(kHostStartFailed,
                 "cannot create the key window: " + SystemErrorText(GetLastError()));
   }
   printer.SetWindow(keyWindow.Handle());
-  ConsoleStop consoleStop(keyWindow.Handle(), &KeyWindow::RequestStop);
+  ConsoleStop consoleStop(keyWindow.Handle(), &HiddenWindow::RequestStop);
 
   // Declared after the window: unloaded, after UnInitRemoteControl, while the window still exists.
   RemoteControlLibrary library;
   std::string error;
   std::wstring dllPath = options.dll.empty() ? DefaultRemoteControlLibraryPath(&error) : AnsiPath(options.dll);
-  if (dllPath.empty() || !library.Load(dllPath, &error)) return Fail(kRcmonStartFailed, error);
+  if (dllPath.empty() || !library.Load(dllPath, &error)) return Fail(kHostStartFailed, error);
 
   std::optional<ULONGLONG> deadline;
   if (options.timeoutSeconds) deadline = GetTickCount64() + *options.timeoutSeconds * 1000ull;
 
   HRESULT started = library.Init(keyWindow.Handle());
   if (FAILED(started)) {
-    return Fail(kRcmonStartFailed, "InitRemoteControl failed: " + DescribeStartFailure(started));
+    return Fail(kHostStartFailed, "InitRemoteControl failed: " + DescribeStartFailure(started));
   }
   PumpMessages(deadline);
   library.UnInit();
@@ -99,8 +110,8 @@ int Run(const RcmonOptions& options) {
                  static_cast<unsigned long>(*dropped));
   }
 
-  if (!options.count || printer.Enough()) return kRcmonDone;
-  return kRcmonTooFewKeys;
+  if (!options.count || printer.Enough()) return kHostDone;
+  return kHostTooFewKeys;
 }
 
 }  // namespace
@@ -112,11 +123,11 @@ int main(int argc, char** argv) {
   RcmonOptionsResult parsed = ParseRcmonOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed.ok) {
     std::fprintf(stderr, "rcmon: %s\n%s", parsed.error.c_str(), kRcmonSynopsis);
-    return kRcmonUsageError;
+    return kHostUsageError;
   }
   if (parsed.options.help) {
     std::fputs(kRcmonUsage, stdout);
-    return kRcmonDone;
+    return kHostDone;
   }
   return Run(parsed.options);
 }

@@ -15,6 +15,8 @@
 
 #include <cstdint>
 
+#include "hidden_window.h"
+
 class AppWindowHandler {
  public:
   virtual void OnRemoteKey(uint8_t key) = 0;
@@ -36,29 +38,29 @@ class AppWindowHandler {
   ~AppWindowHandler() = default;
 };
 
-class AppWindow {
+class AppWindow : private HiddenWindowHandler {
  public:
   // The callback message of the notification-area icon.
-  static constexpr UINT kTrayMessage = WM_APP + 2;
+  static constexpr UINT kTrayMessage = HiddenWindow::kStopMessage + 1;
 
   explicit AppWindow(AppWindowHandler& handler);
-  ~AppWindow();
   AppWindow(const AppWindow&) = delete;
   AppWindow& operator=(const AppWindow&) = delete;
 
   // Null when the window could not be created.
-  HWND Handle() const { return window_; }
+  HWND Handle() const { return window_.Handle(); }
   // Makes the owning thread's message loop end: WM_QUIT once the request is dispatched.
-  static void RequestStop(HWND window);
+  static void RequestStop(HWND window) { HiddenWindow::RequestStop(window); }
   // OnInputReady and OnChildEnded, on the window's thread.
   static void PostInputReady(HWND window);
   static void PostChildEnded(HWND window);
 
  private:
-  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  bool OnWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                       LRESULT* result) override;
 
   AppWindowHandler& handler_;
-  HWND window_ = nullptr;
+  HiddenWindow window_;
 };
 
 #endif

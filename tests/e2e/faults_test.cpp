@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "fixed_interface.h"
 #include "capture_graph_host.h"
 #include "key_host.h"
 #include "test_waits.h"
@@ -26,13 +27,13 @@
 namespace {
 
 // The re-arm's pause, the device's 100 ms: written here, never taken from the library.
-constexpr double kPauseMs = 100;
-constexpr DWORD kControlRegister = 0xE0;
-constexpr DWORD kControlSelector = 1;
-constexpr DWORD kControlArmBit = 0x10;
-constexpr DWORD kStatusRegister = 0x2C;
-constexpr DWORD kStatusSelector = 0;
-constexpr DWORD kStatusArmBit = 0x04;
+constexpr double kPauseMs = fixed::kReArmPauseMs;
+constexpr DWORD kControlRegister = fixed::kControlRegister;
+constexpr DWORD kControlSelector = fixed::kControlSelector;
+constexpr DWORD kControlArmBit = fixed::kControlArmBit;
+constexpr DWORD kStatusRegister = fixed::kStatusRegister;
+constexpr DWORD kStatusSelector = fixed::kStatusSelector;
+constexpr DWORD kStatusArmBit = fixed::kStatusArmBit;
 
 // Seeded before the first buffer: the arm bit of 0xE0 clear, so that both writes the re-arm makes
 // to it show, and upper bytes of the test's own, which every write must carry back.
@@ -44,8 +45,6 @@ constexpr DWORD kStatusReArmed = kSeedStatus;
 
 // The script's first buffer leaves this long after the graph runs, for the seeding.
 constexpr unsigned kLeadInMs = 500;
-constexpr DWORD kStartMs = 5000;
-constexpr DWORD kPerBufferMs = 400;
 // How long a test waits to be sure that nothing more arrives after the last key.
 constexpr DWORD kSettleMs = 300;
 

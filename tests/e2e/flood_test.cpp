@@ -11,11 +11,13 @@
 
 #include "child_process.h"
 #include "dropped_samples_export.h"
-#include "exit_status.h"
+#include "fixed_interface.h"
+#include "host_exit_status.h"
 #include "key_host.h"
 #include "test_waits.h"
 #include "process_usage.h"
 #include "remote_control_dll.h"
+#include "sample_delivery.h"
 #include "simulator_script.h"
 #include "unique_apartment.h"
 
@@ -24,11 +26,9 @@ namespace {
 constexpr unsigned kFloodBuffers = 1000;
 constexpr unsigned kGapMs = 2;
 // Buffers the dump filter holds at most besides the one being sent.
-constexpr unsigned kQueueLength = 32;
-constexpr unsigned kCodeBytes = 40;
-constexpr DWORD kStartMs = 5000;
+constexpr unsigned kQueueLength = kDeliveryQueueLength;
+constexpr unsigned kCodeBytes = fixed::kBufferBytes;
 constexpr DWORD kFloodDueMs = 30000;
-constexpr ULONGLONG kPromptStopMs = 2000;
 
 uint8_t KeyOf(unsigned index) { return static_cast<uint8_t>(index * 7); }
 
@@ -107,7 +107,7 @@ TEST_F(Flood, TheQueueHoldsTheDropsAreCountedAndTheStopIsPrompt) {
   const ULONGLONG stopMs = GetTickCount64() - start;
   host_.PumpFor(kQuietMs);
 
-  EXPECT_LT(stopMs, kPromptStopMs);
+  EXPECT_LT(stopMs, kPromptMs);
   ASSERT_TRUE(host_.Marked());
   EXPECT_EQ(host_.Received().size(), host_.KeysBeforeMark()) << "keys after UnInitRemoteControl";
   EXPECT_LE(accounted(), kFloodBuffers);
@@ -135,7 +135,7 @@ TEST(RcmonFlood, ReportsTheDropsAtItsEnd) {
   DeleteFileA(path.c_str());
   ASSERT_TRUE(run.started);
   ASSERT_FALSE(run.timedOut);
-  EXPECT_EQ(run.exitCode, static_cast<DWORD>(kRcmonDone)) << run.err;
+  EXPECT_EQ(run.exitCode, static_cast<DWORD>(kHostDone)) << run.err;
   EXPECT_TRUE(std::regex_match(run.out, std::regex("(key 0x[0-9A-F]{2}\n)+"))) << run.out;
   std::smatch drops;
   ASSERT_TRUE(std::regex_match(

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "fixed_interface.h"
+
 namespace {
 
 struct Search {
@@ -23,7 +25,7 @@ BOOL CALLBACK CollectLibraryWindow(HWND window, LPARAM search) {
   GetWindowThreadProcessId(window, &process);
   char name[64];
   if (process == s->process && GetClassNameA(window, name, sizeof(name)) &&
-      std::strcmp(name, "KestroveRCWnd") == 0) {
+      std::strcmp(name, fixed::kWindowClass) == 0) {
     s->windows.push_back(window);
   }
   return TRUE;

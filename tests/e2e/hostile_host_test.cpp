@@ -31,9 +31,6 @@
 
 namespace {
 
-constexpr DWORD kKeyMs = 5000;
-// How long a stop or an unload may take, whatever the host's threads do.
-constexpr ULONGLONG kPromptMs = 2000;
 constexpr DWORD kOwnerAwayMs = 10000;
 constexpr int kRounds = 500;
 // Heap growth over the rounds that is not a leak: what is in flight when a sample is taken, and

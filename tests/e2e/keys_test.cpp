@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fixed_interface.h"
 #include "expected_samples.h"
 #include "key_host.h"
 #include "test_waits.h"
@@ -18,13 +19,10 @@
 
 namespace {
 
-// Time allowed per scripted buffer: the 100 ms re-arm and the simulator's turnaround.
-constexpr DWORD kPerBufferMs = 400;
-constexpr DWORD kStartMs = 5000;
 // A message's time comes from Wine's server clock, which may be a millisecond ahead.
 constexpr DWORD kMessageClockSlackMs = 1;
 // The re-arm's pause, the device's 100 ms: written here, never taken from the library.
-constexpr DWORD kPauseMs = 100;
+constexpr DWORD kPauseMs = fixed::kReArmPauseMs;
 
 class EndToEnd : public testing::Test {
  protected:

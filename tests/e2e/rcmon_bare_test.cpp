@@ -6,7 +6,7 @@
 #include <string>
 
 #include "child_process.h"
-#include "exit_status.h"
+#include "host_exit_status.h"
 #include "options.h"
 #include "rcmon_child.h"
 #include "rcmon_usage_errors.h"
@@ -22,7 +22,7 @@ TEST_P(RcmonUsage, ExitsTwoWithTheReason) {
   ChildResult run = RunChild(kRcmon, GetParam().arguments, kRunLimitMs);
   ASSERT_TRUE(run.started);
   ASSERT_FALSE(run.timedOut);
-  EXPECT_EQ(run.exitCode, static_cast<DWORD>(kRcmonUsageError));
+  EXPECT_EQ(run.exitCode, static_cast<DWORD>(kHostUsageError));
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err.rfind("rcmon: ", 0), 0u) << run.err;
   EXPECT_NE(run.err.find(GetParam().names), std::string::npos) << run.err;
@@ -37,7 +37,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, RcmonUsage, testing::ValuesIn(kUsageErrors),
 TEST(RcmonHelp, PrintsUsageAndExitsZero) {
   ChildResult run = RunChild(kRcmon, {"--help"}, kRunLimitMs);
   ASSERT_TRUE(run.started);
-  EXPECT_EQ(run.exitCode, static_cast<DWORD>(kRcmonDone));
+  EXPECT_EQ(run.exitCode, static_cast<DWORD>(kHostDone));
   EXPECT_EQ(run.out, kRcmonUsage);
   EXPECT_EQ(run.err, "");
 }
@@ -56,7 +56,7 @@ TEST_P(RcmonScriptError, ExitsTwoNamingFileAndLine) {
                              kRunLimitMs);
   DeleteFileA(path.c_str());
   ASSERT_TRUE(run.started);
-  EXPECT_EQ(run.exitCode, static_cast<DWORD>(kRcmonUsageError)) << run.err;
+  EXPECT_EQ(run.exitCode, static_cast<DWORD>(kHostUsageError)) << run.err;
   EXPECT_EQ(run.out, "");
   EXPECT_NE(run.err.find(path + GetParam().where), std::string::npos) << run.err;
 }
@@ -73,7 +73,7 @@ TEST(RcmonScriptMissing, ExitsTwoNamingTheFile) {
   const std::string path = "Z:\\nonexistent\\keys.rcsim";
   ChildResult run = RunChild(kRcmon, {"--script", path}, kRunLimitMs);
   ASSERT_TRUE(run.started);
-  EXPECT_EQ(run.exitCode, static_cast<DWORD>(kRcmonUsageError));
+  EXPECT_EQ(run.exitCode, static_cast<DWORD>(kHostUsageError));
   EXPECT_NE(run.err.find(path), std::string::npos) << run.err;
 }
 
@@ -82,7 +82,7 @@ TEST(RcmonScriptMissing, ExitsTwoNamingTheFile) {
 TEST(RcmonNoReceiver, ExitsThreeWithTheResultAndItsMeaning) {
   ChildResult run = RunChild(kRcmon, {"--count", "1", "--timeout", "10"}, kRunLimitMs);
   ASSERT_TRUE(run.started);
-  EXPECT_EQ(run.exitCode, static_cast<DWORD>(kRcmonStartFailed)) << run.err;
+  EXPECT_EQ(run.exitCode, static_cast<DWORD>(kHostStartFailed)) << run.err;
   EXPECT_EQ(run.out, "");
   EXPECT_NE(run.err.find("InitRemoteControl failed: 0x80004005"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("no receiver device is installed"), std::string::npos) << run.err;
@@ -93,7 +93,7 @@ TEST(RcmonLibrary, MissingLibraryExitsThree) {
   const std::string path = "Z:\\nonexistent\\QuorlinPCIRC.dll";
   ChildResult run = RunChild(kRcmon, {"--dll", path, "--timeout", "5"}, kRunLimitMs);
   ASSERT_TRUE(run.started);
-  EXPECT_EQ(run.exitCode, static_cast<DWORD>(kRcmonStartFailed));
+  EXPECT_EQ(run.exitCode, static_cast<DWORD>(kHostStartFailed));
   EXPECT_NE(run.err.find("cannot load " + path), std::string::npos) << run.err;
 }
 
@@ -103,7 +103,7 @@ TEST(RcmonLibrary, LibraryWithoutTheExportsExitsThree) {
   const std::string path = std::string(system) + "\\version.dll";
   ChildResult run = RunChild(kRcmon, {"--dll", path, "--timeout", "5"}, kRunLimitMs);
   ASSERT_TRUE(run.started);
-  EXPECT_EQ(run.exitCode, static_cast<DWORD>(kRcmonStartFailed));
+  EXPECT_EQ(run.exitCode, static_cast<DWORD>(kHostStartFailed));
   EXPECT_NE(run.err.find("does not export InitRemoteControl"), std::string::npos) << run.err;
 }
 

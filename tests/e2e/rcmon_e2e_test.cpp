@@ -7,7 +7,7 @@
 #include <string>
 
 #include "child_process.h"
-#include "exit_status.h"
+#include "host_exit_status.h"
 #include "rcmon_child.h"
 #include "simulator_script.h"
 
@@ -43,15 +43,15 @@ INSTANTIATE_TEST_SUITE_P(
         KeysCase{"ExactlyTheScriptedKeys",
                  CodeLine(0xA55A3CC3) + CodeLine(0x00FF01FE) + RawLine({0x00}) +
                      CodeLine(0x1234AB78) + CodeLine(0x00000000),
-                 {"--count", "4", "--timeout", "20"}, kRcmonDone,
+                 {"--count", "4", "--timeout", "20"}, kHostDone,
                  "key 0x3C\nkey 0x01\nkey 0xAB\nkey 0x00\n"},
         KeysCase{"StopsAtTheCount", CodeLine(0x00FF01FE) + CodeLine(0x00FF02FD) + CodeLine(0x00FF03FC),
-                 {"--count", "2", "--timeout", "20"}, kRcmonDone, "key 0x01\nkey 0x02\n"},
+                 {"--count", "2", "--timeout", "20"}, kHostDone, "key 0x01\nkey 0x02\n"},
         KeysCase{"TimeoutBeforeTheCount", CodeLine(0x00FFFE01), {"--count", "3", "--timeout", "2"},
-                 kRcmonTooFewKeys, "key 0xFE\n"},
+                 kHostTooFewKeys, "key 0xFE\n"},
         KeysCase{"TimeoutWithoutACount", CodeLine(0x00FF10EF) + CodeLine(0x00FF11EE),
-                 {"--timeout", "2"}, kRcmonDone, "key 0x10\nkey 0x11\n"},
-        KeysCase{"NoKeysAtAll", WaitLine(100), {"--count", "1", "--timeout", "1"}, kRcmonTooFewKeys,
+                 {"--timeout", "2"}, kHostDone, "key 0x10\nkey 0x11\n"},
+        KeysCase{"NoKeysAtAll", WaitLine(100), {"--count", "1", "--timeout", "1"}, kHostTooFewKeys,
                  ""}),
     [](const testing::TestParamInfo<KeysCase>& test) { return std::string(test.param.name); });
 
@@ -79,14 +79,14 @@ TEST_P(RcmonCtrlC, StopsAndExits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Counts, RcmonCtrlC,
-    testing::Values(CtrlCCase{"WithoutACount", {"--timeout", "25"}, kRcmonDone},
-                    CtrlCCase{"BeforeTheCount", {"--count", "2", "--timeout", "25"}, kRcmonTooFewKeys}),
+    testing::Values(CtrlCCase{"WithoutACount", {"--timeout", "25"}, kHostDone},
+                    CtrlCCase{"BeforeTheCount", {"--count", "2", "--timeout", "25"}, kHostTooFewKeys}),
     [](const testing::TestParamInfo<CtrlCCase>& test) { return std::string(test.param.name); });
 
 TEST(RcmonBuiltInScript, KeysArriveWithoutAScript) {
   ChildResult run = RunChild(kRcmon, {"--count", "1", "--timeout", "20"}, kRunLimitMs);
   ASSERT_TRUE(run.started);
-  EXPECT_EQ(run.exitCode, static_cast<DWORD>(kRcmonDone)) << run.err;
+  EXPECT_EQ(run.exitCode, static_cast<DWORD>(kHostDone)) << run.err;
   EXPECT_TRUE(std::regex_match(run.out, std::regex("key 0x[0-9A-F]{2}\n"))) << run.out;
 }
 

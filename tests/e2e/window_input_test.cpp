@@ -14,12 +14,11 @@
 #include "remote_control_dll.h"
 #include "simulator_script.h"
 #include "unique_apartment.h"
+#include "test_waits.h"
 
 namespace {
 
 constexpr uint32_t kCode = 0xA55A3CC3;
-constexpr DWORD kStartMs = 5000;
-constexpr DWORD kPerBufferMs = 400;
 
 
 class WindowInput : public testing::Test {

@@ -9,6 +9,7 @@
 #include "filter_contracts.h"
 #include "filter_test_support.h"
 #include "receiver_media_type.h"
+#include "sample_delivery.h"
 
 #include <mmreg.h>
 
@@ -16,7 +17,7 @@ namespace {
 
 // Room for the largest sample a test sends.
 constexpr long kAllocatorBufferBytes = 8192;
-constexpr size_t kQueueLength = 32;
+constexpr size_t kQueueLength = kDeliveryQueueLength;
 
 ULONG DroppedInProcess() {
   const HMODULE dump = GetModuleHandleW(L"QuorlinDump.dll");

@@ -18,13 +18,17 @@ std::vector<uint8_t> Resized(std::vector<uint8_t> bytes, size_t length) {
   return bytes;
 }
 
+// Whether the flood's first buffer waits for a re-arm before the rest stream.
+enum class FirstBuffer { kStreams, kWaitsForReArm };
+
 // `count` buffers of two bytes holding their index, each followed by `arm`, so none waits for a
-// re-arm, and by a wait of `gapMs` when not 0.
-std::string FloodScript(unsigned count, unsigned gapMs = 0) {
+// re-arm (but the first, when told), and by a wait of `gapMs` when not 0.
+std::string FloodScript(unsigned count, unsigned gapMs = 0, FirstBuffer first = FirstBuffer::kStreams) {
   std::string text;
   char line[48];
   for (unsigned i = 0; i < count; ++i) {
-    std::snprintf(line, sizeof(line), "raw %04X\narm\n", i);
+    const bool waits = i == 0 && first == FirstBuffer::kWaitsForReArm;
+    std::snprintf(line, sizeof(line), waits ? "raw %04X\n" : "raw %04X\narm\n", i);
     text += line;
     if (gapMs != 0) text += "wait " + std::to_string(gapMs) + "\n";
   }
@@ -50,7 +54,8 @@ std::vector<uint8_t> FloodBuffer(unsigned index) {
   for (size_t i = 0; i < samples.size(); ++i) {
     const int index = samples[i].size() == 2 ? samples[i][0] << 8 | samples[i][1] : -1;
     if (index <= previous || (i == 0 && index != 0)) {
-      return ::testing::AssertionFailure() << "sample " << i << " out of order";
+      return ::testing::AssertionFailure() << "sample " << i << " out of order: buffer " << index
+                                           << " after " << previous << ", of " << samples.size();
     }
     previous = index;
   }
@@ -126,6 +131,14 @@ class FilterGraphTest : public testing::Test {
 
   bool WaitForSamples(size_t count) {
     return PumpUntil([&] { return window_.Samples().size() >= count; }, kDueMs);
+  }
+
+  // With a flood whose first buffer waits for a re-arm: once that buffer is here, the rest
+  // stream. However late the dump filter's delivery thread runs, the first buffer is then the
+  // first the window gets; a queue that overflows before it is taken would drop it.
+  void StreamAfterTheFirstBuffer() {
+    ASSERT_TRUE(WaitForSamples(1));
+    ReArmReceiver(registers_.Get());
   }
 
   // Releases the graph while it may run: Wine stops it on this thread as the last reference goes.
@@ -234,10 +247,11 @@ TEST_F(FilterGraphTest, BuffersPassAnIntermediateFilterInOrder) {
 }
 
 TEST_F(FilterGraphTest, ReleasingARunningGraphWithAnIntermediateFilterReturns) {
-  ScriptFile script(FloodScript(200));
+  ScriptFile script(FloodScript(200, 0, FirstBuffer::kWaitsForReArm));
   window_.SetHandlingDelay(20);
   BuildGraphThroughTee();
   Run();
+  StreamAfterTheFirstBuffer();
   ASSERT_TRUE(WaitForSamples(3));
   ReleaseGraph();
   PumpFor(kQuietMs);
@@ -400,10 +414,11 @@ TEST_F(FilterGraphTest, StopOnTheWindowThreadLeavesTheBufferBeingSentToThePump) 
 }
 
 TEST_F(FilterGraphTest, ReleasingTheRunningGraphWhileBuffersStreamReturns) {
-  ScriptFile script(FloodScript(200));
+  ScriptFile script(FloodScript(200, 0, FirstBuffer::kWaitsForReArm));
   window_.SetHandlingDelay(20);
   BuildGraph();
   Run();
+  StreamAfterTheFirstBuffer();
   ASSERT_TRUE(WaitForSamples(3));
   ReleaseGraph();
   const size_t delivered = window_.Samples().size();
@@ -414,10 +429,11 @@ TEST_F(FilterGraphTest, ReleasingTheRunningGraphWhileBuffersStreamReturns) {
 
 // The graph stops the dump filter first; a source stopped before its renderer must not hang either.
 TEST_F(FilterGraphTest, StoppingTheReceiverBeforeTheDumpWhileStreamingReturns) {
-  ScriptFile script(FloodScript(200));
+  ScriptFile script(FloodScript(200, 0, FirstBuffer::kWaitsForReArm));
   window_.SetHandlingDelay(20);
   BuildGraph();
   Run();
+  StreamAfterTheFirstBuffer();
   ASSERT_TRUE(WaitForSamples(3));
   ASSERT_EQ(receiver_->Stop(), S_OK);
   ASSERT_EQ(dump_->Stop(), S_OK);

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "filter_contracts.h"
+#include "fixed_interface.h"
 #include "pulse_encoder.h"
 #include "rcsim_identity.h"
 #include "register_request.h"
@@ -79,14 +80,15 @@ void WriteRegister(IKsPropertySet* receiver, uint32_t reg, uint32_t selector, ui
 }  // namespace
 
 void ReArmReceiver(IKsPropertySet* receiver, std::vector<RecordedRequest>* requests) {
+  using namespace fixed;
   uint32_t control = 0;
-  if (SUCCEEDED(ReadRegister(receiver, 0xE0, 1, &control, requests))) {
-    WriteRegister(receiver, 0xE0, 1, control & ~0x10u, requests);
-    WriteRegister(receiver, 0xE0, 1, control | 0x10u, requests);
+  if (SUCCEEDED(ReadRegister(receiver, kControlRegister, kControlSelector, &control, requests))) {
+    WriteRegister(receiver, kControlRegister, kControlSelector, control & ~kControlArmBit, requests);
+    WriteRegister(receiver, kControlRegister, kControlSelector, control | kControlArmBit, requests);
   }
   uint32_t status = 0;
-  if (SUCCEEDED(ReadRegister(receiver, 0x2C, 0, &status, requests))) {
-    WriteRegister(receiver, 0x2C, 0, status | 0x04u, requests);
+  if (SUCCEEDED(ReadRegister(receiver, kStatusRegister, kStatusSelector, &status, requests))) {
+    WriteRegister(receiver, kStatusRegister, kStatusSelector, status | kStatusArmBit, requests);
   }
 }
 

@@ -6,12 +6,13 @@
 #include <cstring>
 #include <vector>
 
+#include "fixed_interface.h"
 #include "register_request.h"
 
 namespace {
 
-constexpr uint32_t kControl = 0xE0;
-constexpr uint32_t kStatus = 0x2C;
+constexpr uint32_t kControl = fixed::kControlRegister;
+constexpr uint32_t kStatus = fixed::kStatusRegister;
 
 // A request in the library's format: both 40-byte views of one 64-byte block.
 class Request {

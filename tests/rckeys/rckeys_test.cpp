@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "fixed_interface.h"
 #include "child_process.h"
 #include "command_line.h"
 #include "host_exit_status.h"
@@ -782,7 +783,7 @@ TEST_F(RckeysMenu, LearnOpensAWindowThatMergesWhatItLearned) {
   EXPECT_EQ(ListLine(learn, 0), "\u25B6 Up\t0x26");
   EXPECT_EQ(ListLine(learn, 1), "    Down\t\u2014");
   EXPECT_EQ(ControlText(learn, kLearnAsked), "Press the button for\nUp");
-  auto key = [&](uint8_t byte) { PostMessageW(window_rckeys_, 0x0BE2, 0, byte); };
+  auto key = [&](uint8_t byte) { PostMessageW(window_rckeys_, fixed::kKeyMessage, 0, byte); };
   auto click = [&](int control) { PostMessageW(learn, WM_COMMAND, MAKEWPARAM(control, BN_CLICKED), 0); };
   auto shows = [&](int control, const std::string& text) {
     return PumpUntil([&] { return ControlText(learn, control) == text; }, 5000);

@@ -31,10 +31,10 @@
 #include "soak_plan.h"
 #include "unique_apartment.h"
 #include "watchdog.h"
+#include "test_waits.h"
 
 namespace {
 
-constexpr DWORD kStartMs = 5000;
 // No key for this long while keys are due is a stall; the longest gap the plan makes is a
 // fault's re-arm wait after a bad buffer.
 constexpr DWORD kStallMs = 10000;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <random>
 
+#include "fixed_interface.h"
 #include "pulse_samples.h"
 #include "simulator_script.h"
 
@@ -14,8 +15,8 @@ constexpr unsigned kBadPerMille = 50;
 constexpr unsigned kFaultPerMille = 15;
 constexpr unsigned kWaitPerMille = 30;
 constexpr unsigned kMaxWaitMs = 120;
-constexpr uint32_t kNoCode = 0xFFFFFFFF;
-constexpr unsigned kBufferBytes = 40;
+constexpr uint32_t kNoCode = fixed::kNoCode;
+constexpr unsigned kBufferBytes = fixed::kBufferBytes;
 constexpr unsigned kMaxBufferBytes = 1024;
 // The faults of one re-arm, per register, that the re-arm uses up: a fault the re-arm does not
 // reach stays pending and would fail the next buffer's re-arm, which the script does not re-arm.

@@ -4,9 +4,11 @@
 #include <cstddef>
 #include <vector>
 
+#include "fixed_interface.h"
+
 namespace {
 
-constexpr int32_t kBufferBytes = 40;
+constexpr int32_t kBufferBytes = static_cast<int32_t>(fixed::kBufferBytes);
 constexpr int kBitsWanted = 32;
 constexpr int kOneMinLength = 5;
 

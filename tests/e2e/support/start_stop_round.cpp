@@ -7,12 +7,11 @@
 
 #include "filter_contracts.h"
 #include "simulator_script.h"
+#include "test_waits.h"
 
 using Microsoft::WRL::ComPtr;
 
 namespace {
-
-constexpr DWORD kKeyMs = 5000;
 
 // The platform objects that one start creates and releases, without the library: a graph
 // manager, and the receiver category's enumeration and first device. Wine 8 keeps a handle of

@@ -37,6 +37,16 @@ bool KeyHost::PumpUntilKeys(size_t count, DWORD timeoutMs) {
   return PumpUntil([&] { return received_.size() >= count; }, timeoutMs);
 }
 
+std::vector<ReceivedKey> KeyHost::TakeReceived() {
+  MSG message;
+  while (PeekMessageW(&message, window_.get(), WM_REMOTE_KEY, WM_REMOTE_KEY, PM_REMOVE)) {
+    DispatchMessageW(&message);
+  }
+  std::vector<ReceivedKey> taken;
+  taken.swap(received_);
+  return taken;
+}
+
 void KeyHost::PumpFor(DWORD milliseconds) {
   ::PumpFor(milliseconds);
 }

@@ -35,6 +35,9 @@ class KeyHost {
   const std::vector<ReceivedKey>& Received() const { return received_; }
   std::vector<uint8_t> Keys() const;
   void Clear() { received_.clear(); }
+  // Dispatches the keys waiting in this thread's queue for the window, and nothing else, and
+  // hands over every key received so far, which are then forgotten.
+  std::vector<ReceivedKey> TakeReceived();
   // Called from the window procedure after each key is recorded, as a host's own handler runs.
   void OnKey(std::function<void(uint8_t)> handler) { onKey_ = std::move(handler); }
 

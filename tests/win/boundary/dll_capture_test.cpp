@@ -7,7 +7,8 @@
 #include <map>
 
 #include "capture_world.h"
-#include "host_support.h"
+#include "library_window.h"
+#include "test_host.h"
 #include "loaded_library.h"
 #include "pulse_encoder.h"
 #include "register_request.h"
@@ -40,18 +41,18 @@ TEST(DllCapture, DeliversKeysFromTheDumpFilterToTheHostWindow) {
     return S_OK;
   };
   world.Register();
-  HostWindow host;
+  KeyHost host;
   {
     LoadedLibrary library;
     ASSERT_TRUE(library.Loaded());
-    ASSERT_EQ(S_OK, library.Init(host.Get(), 0));
+    ASSERT_EQ(S_OK, library.Init(host.Handle(), 0));
     ASSERT_EQ(1u, world.Dump().notifyWindows.size());
     const HWND window = world.Dump().notifyWindows[0];
 
     const PulseBuffer samples = EncodePulseCode(0x11223344);
     SendMessageA(window, static_cast<UINT>(kWorldNotifyMessage), reinterpret_cast<WPARAM>(samples.data()),
                  static_cast<LPARAM>(samples.size()));
-    EXPECT_EQ(std::vector<LPARAM>{0x33}, host.TakeKeys());
+    EXPECT_EQ(std::vector<LPARAM>{0x33}, TakeKeys(host));
     EXPECT_EQ(5, requests);
     EXPECT_EQ(0x00000178u, registers[0xE0]);
     EXPECT_EQ(0x14u, registers[0x2C]);
@@ -74,24 +75,24 @@ TEST(DllCapture, StartStopRoundsLeaveNoHandleOrWindowBehind) {
     world.AddDump();
   }
   world.Register();
-  HostWindow host;
+  KeyHost host;
   LoadedLibrary library;
   ASSERT_TRUE(library.Loaded());
-  ASSERT_EQ(S_OK, library.Init(host.Get(), 0));
+  ASSERT_EQ(S_OK, library.Init(host.Handle(), 0));
   ASSERT_EQ(S_OK, library.UnInit());
 
   DWORD handlesBefore = 0;
   ASSERT_TRUE(GetProcessHandleCount(GetCurrentProcess(), &handlesBefore));
   const DWORD userObjectsBefore = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
   for (int round = 1; round < kRounds + 1; ++round) {
-    ASSERT_EQ(S_OK, library.Init(host.Get(), 0)) << "round " << round;
+    ASSERT_EQ(S_OK, library.Init(host.Handle(), 0)) << "round " << round;
     ASSERT_EQ(S_OK, library.UnInit()) << "round " << round;
   }
   DWORD handlesAfter = 0;
   ASSERT_TRUE(GetProcessHandleCount(GetCurrentProcess(), &handlesAfter));
   EXPECT_EQ(handlesBefore, handlesAfter);
   EXPECT_EQ(userObjectsBefore, GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS));
-  EXPECT_EQ(std::vector<HWND>{}, NotifyWindowsOfThread());
+  EXPECT_EQ(std::vector<HWND>{}, LibraryWindowsOfThread());
 
   library.Free();
   world.Unregister();

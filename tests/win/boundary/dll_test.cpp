@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "fixed_interface.h"
 #include "capture_world.h"
 #include "filter_contracts.h"
-#include "host_support.h"
+#include "library_window.h"
+#include "test_host.h"
 #include "loaded_library.h"
 
 namespace {
@@ -36,13 +38,13 @@ TEST(DllStart, WithoutReceiverDeviceFailsBeforeMakingTheDumpFilter) {
   TestClassFactory dumpClass("dumpClass");
   {
     ClassRegistration registration(kDumpFilterClsid, &dumpClass);
-    HostWindow host;
+    KeyHost host;
     LoadedLibrary library;
     ASSERT_TRUE(library.Loaded());
-    EXPECT_EQ(E_FAIL, library.Init(host.Get(), 0));
+    EXPECT_EQ(E_FAIL, library.Init(host.Handle(), 0));
     EXPECT_EQ(0, dumpClass.createCalls);
     EXPECT_EQ(S_OK, library.UnInit());
-    EXPECT_EQ(std::vector<HWND>{}, NotifyWindowsOfThread());
+    EXPECT_EQ(std::vector<HWND>{}, LibraryWindowsOfThread());
   }
   EXPECT_TRUE(CaptureWorld::Released(dumpClass));
 }
@@ -58,8 +60,8 @@ TEST(DllFirstLoad, LoadAndUnloadMakeNoWindowClassWindowOrObject) {
     ASSERT_TRUE(library.Loaded());
     WNDCLASSEXA windowClass = {};
     windowClass.cbSize = sizeof(windowClass);
-    EXPECT_FALSE(GetClassInfoExA(library.Module(), "KestroveRCWnd", &windowClass));
-    EXPECT_EQ(std::vector<HWND>{}, NotifyWindowsOfThread());
+    EXPECT_FALSE(GetClassInfoExA(library.Module(), fixed::kWindowClass, &windowClass));
+    EXPECT_EQ(std::vector<HWND>{}, LibraryWindowsOfThread());
   }
   EXPECT_TRUE(DoubleLog::Events().empty());
   EXPECT_EQ(0, world.graphClass.createCalls + world.deviceEnumClass.createCalls + world.dumpClass.createCalls);
@@ -74,13 +76,13 @@ TEST(DllLoading, WorksAgainAfterFreeLibrary) {
   world.AddGraph();
   world.AddDump();
   world.Register();
-  HostWindow host;
+  KeyHost host;
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     LoadedLibrary library;
     ASSERT_TRUE(library.Loaded());
     EXPECT_EQ(S_OK, library.UnInit()) << "before any Init";
-    EXPECT_EQ(S_OK, library.Init(host.Get(), 0));
+    EXPECT_EQ(S_OK, library.Init(host.Handle(), 0));
     ASSERT_EQ(1u, world.Dump(round).notifyWindows.size());
     EXPECT_TRUE(IsWindow(world.Dump(round).notifyWindows[0]));
     EXPECT_EQ(S_OK, library.UnInit());

@@ -7,10 +7,12 @@
 #include <thread>
 #include <string>
 
+#include "fixed_interface.h"
 #include "boundary/backend.h"
 #include "boundary/module_entry.h"
 #include "capture_world.h"
-#include "host_support.h"
+#include "library_window.h"
+#include "test_host.h"
 
 namespace {
 
@@ -49,7 +51,7 @@ class ModuleEntryTest : public ::testing::Test {
   HINSTANCE module = GetModuleHandleA(nullptr);
   ComApartment apartment;
   CaptureWorld world;
-  HostWindow host;
+  KeyHost host;
 };
 
 TEST_F(ModuleEntryTest, AttachMakesTheBackEndButNoWindowAndNoObject) {
@@ -57,7 +59,7 @@ TEST_F(ModuleEntryTest, AttachMakesTheBackEndButNoWindowAndNoObject) {
   Attach();
   EXPECT_EQ(module, g_module);
   ASSERT_NE(nullptr, g_backend);
-  EXPECT_EQ(std::vector<HWND>{}, NotifyWindowsOfThread());
+  EXPECT_EQ(std::vector<HWND>{}, LibraryWindowsOfThread());
   EXPECT_TRUE(DoubleLog::Events().empty());
 
   EXPECT_TRUE(DllMain(module, DLL_PROCESS_DETACH, nullptr));
@@ -74,7 +76,7 @@ TEST_F(ModuleEntryTest, ThreadNotificationsChangeNothing) {
 
 TEST_F(ModuleEntryTest, ExportsWithoutBackEndAnswerEPointer) {
   ASSERT_EQ(nullptr, g_backend);
-  EXPECT_EQ(E_POINTER, InitRemoteControl(host.Get(), 0));
+  EXPECT_EQ(E_POINTER, InitRemoteControl(host.Handle(), 0));
   EXPECT_EQ(E_POINTER, UnInitRemoteControl());
   EXPECT_TRUE(DoubleLog::Events().empty());
 }
@@ -88,9 +90,9 @@ TEST_F(ModuleEntryTest, UnInitBeforeInitSucceeds) {
 TEST_F(ModuleEntryTest, InitGivesTheHostWindowToBothAndReturnsTheBuild) {
   Attach();
   world.Control().runResult = S_FALSE;
-  EXPECT_EQ(S_FALSE, InitRemoteControl(host.Get(), 0));
-  EXPECT_EQ(host.Get(), g_backend->GetHostWindow());
-  EXPECT_EQ(host.Get(), g_backend->GetNotifyWindow().GetHostWindow());
+  EXPECT_EQ(S_FALSE, InitRemoteControl(host.Handle(), 0));
+  EXPECT_EQ(host.Handle(), g_backend->GetHostWindow());
+  EXPECT_EQ(host.Handle(), g_backend->GetNotifyWindow().GetHostWindow());
   EXPECT_EQ(S_OK, UnInitRemoteControl());
   EXPECT_TRUE(world.AllReleased());
 }
@@ -106,7 +108,7 @@ class InitArgumentsTest : public ModuleEntryTest, public ::testing::WithParamInt
 
 TEST_P(InitArgumentsTest, StartWithTheHostWindowAsGiven) {
   Attach();
-  const HWND given = GetParam().hostWindow ? host.Get() : nullptr;
+  const HWND given = GetParam().hostWindow ? host.Handle() : nullptr;
   EXPECT_EQ(S_OK, InitRemoteControl(given, GetParam().reserved));
   EXPECT_EQ(given, g_backend->GetNotifyWindow().GetHostWindow());
   EXPECT_EQ(S_OK, UnInitRemoteControl());
@@ -124,21 +126,21 @@ TEST_F(ModuleEntryTest, SecondInitRebuildsForTheLastHostWindow) {
   Attach();
   world.AddGraph();
   world.AddDump();
-  HostWindow other;
-  ASSERT_EQ(S_OK, InitRemoteControl(host.Get(), 0));
-  ASSERT_EQ(S_OK, InitRemoteControl(other.Get(), 0));
-  EXPECT_EQ(other.Get(), g_backend->GetHostWindow());
-  EXPECT_EQ(other.Get(), g_backend->GetNotifyWindow().GetHostWindow());
+  KeyHost other;
+  ASSERT_EQ(S_OK, InitRemoteControl(host.Handle(), 0));
+  ASSERT_EQ(S_OK, InitRemoteControl(other.Handle(), 0));
+  EXPECT_EQ(other.Handle(), g_backend->GetHostWindow());
+  EXPECT_EQ(other.Handle(), g_backend->GetNotifyWindow().GetHostWindow());
   EXPECT_EQ(S_OK, UnInitRemoteControl());
 }
 
 TEST_F(ModuleEntryTest, UnInitCleansUpAfterAFailedInit) {
   Attach();
   world.Graph().addFilterResults = {S_OK, VFW_E_DUPLICATE_NAME};
-  EXPECT_EQ(VFW_E_DUPLICATE_NAME, InitRemoteControl(host.Get(), 0));
+  EXPECT_EQ(VFW_E_DUPLICATE_NAME, InitRemoteControl(host.Handle(), 0));
   EXPECT_EQ(S_OK, UnInitRemoteControl());
   EXPECT_TRUE(world.AllReleased());
-  EXPECT_EQ(std::vector<HWND>{}, NotifyWindowsOfThread());
+  EXPECT_EQ(std::vector<HWND>{}, LibraryWindowsOfThread());
 }
 
 // Unloaded while started: the graph manager's last release would wait, under the loader lock,
@@ -146,7 +148,7 @@ TEST_F(ModuleEntryTest, UnInitCleansUpAfterAFailedInit) {
 // their own release it afterwards. The window and its class go.
 TEST_F(ModuleEntryTest, DetachOnUnloadReleasesTheGraphLaterAndRetiresTheWindow) {
   Attach();
-  ASSERT_EQ(S_OK, InitRemoteControl(host.Get(), 0));
+  ASSERT_EQ(S_OK, InitRemoteControl(host.Handle(), 0));
   const HWND window = g_backend->GetNotifyWindow().GetWindow();
   DoubleLog::Clear();
 
@@ -156,7 +158,7 @@ TEST_F(ModuleEntryTest, DetachOnUnloadReleasesTheGraphLaterAndRetiresTheWindow) 
   EXPECT_FALSE(IsWindow(window));
   WNDCLASSEXA windowClass = {};
   windowClass.cbSize = sizeof(windowClass);
-  EXPECT_FALSE(GetClassInfoExA(module, "KestroveRCWnd", &windowClass));
+  EXPECT_FALSE(GetClassInfoExA(module, fixed::kWindowClass, &windowClass));
 
   EXPECT_TRUE(world.AllReleasedWithin(5000));
   EXPECT_FALSE(DoubleLog::Contains("graph: RemoveFilter receiver")) << "the graph is not emptied";
@@ -164,7 +166,7 @@ TEST_F(ModuleEntryTest, DetachOnUnloadReleasesTheGraphLaterAndRetiresTheWindow) 
 
 TEST_F(ModuleEntryTest, DetachOnUnloadAfterUnInitHasNothingLeft) {
   Attach();
-  ASSERT_EQ(S_OK, InitRemoteControl(host.Get(), 0));
+  ASSERT_EQ(S_OK, InitRemoteControl(host.Handle(), 0));
   ASSERT_EQ(S_OK, UnInitRemoteControl());
   EXPECT_TRUE(DllMain(module, DLL_PROCESS_DETACH, nullptr));
   EXPECT_EQ(nullptr, g_backend);
@@ -182,7 +184,7 @@ TEST_F(ModuleEntryTest, DetachOnUnloadLeavesAWindowOfAnotherThreadInert) {
   // The window's thread neither pumps nor returns while the module is unloaded. Without COM
   // there the start fails after making the window, which is all this needs.
   std::thread owner([&] {
-    InitRemoteControl(host.Get(), 0);
+    InitRemoteControl(host.Handle(), 0);
     window = g_backend->GetNotifyWindow().GetWindow();
     SetEvent(started.get());
     WaitForSingleObject(detached.get(), 10000);
@@ -207,7 +209,7 @@ TEST_F(ModuleEntryTest, DetachOnUnloadLeavesAWindowOfAnotherThreadInert) {
   EXPECT_EQ(TRUE, afterDetach);
   EXPECT_TRUE(toldToClose) << "the owner is told to let the window go";
   EXPECT_TRUE(goneAtClose);
-  UnregisterClassA("KestroveRCWnd", module);
+  UnregisterClassA(fixed::kWindowClass, module);
 }
 
 // A host whose own hook runs inside a start or a stop, on the calling thread, and calls the
@@ -226,14 +228,14 @@ class NestedCallTest : public ModuleEntryTest, public ::testing::WithParamInterf
     const UINT trigger = self->GetParam().duringInit ? WM_CREATE : WM_DESTROY;
     if (code == HC_ACTION && self != nullptr && sent->message == trigger && !self->called) {
       self->called = true;
-      self->nestedResult = self->GetParam().nestedInit ? InitRemoteControl(self->other.Get(), 0)
+      self->nestedResult = self->GetParam().nestedInit ? InitRemoteControl(self->other.Handle(), 0)
                                                        : UnInitRemoteControl();
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
   }
 
   static NestedCallTest* current;
-  HostWindow other;
+  KeyHost other;
   bool called = false;
   HRESULT nestedResult = S_OK;
 };
@@ -244,28 +246,28 @@ TEST_P(NestedCallTest, IsRefusedAndChangesNothing) {
   Attach();
   world.AddGraph();
   if (!GetParam().duringInit) {
-    ASSERT_EQ(S_OK, InitRemoteControl(host.Get(), 0));
+    ASSERT_EQ(S_OK, InitRemoteControl(host.Handle(), 0));
   }
   current = this;
   HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, &NestedCallTest::OnMessage, nullptr,
                                  GetCurrentThreadId());
   ASSERT_NE(nullptr, hook);
 
-  const HRESULT outer = GetParam().duringInit ? InitRemoteControl(host.Get(), 0) : UnInitRemoteControl();
+  const HRESULT outer = GetParam().duringInit ? InitRemoteControl(host.Handle(), 0) : UnInitRemoteControl();
   UnhookWindowsHookEx(hook);
   current = nullptr;
 
   ASSERT_TRUE(called);
   EXPECT_EQ(VFW_E_WRONG_STATE, nestedResult);
   EXPECT_EQ(S_OK, outer);
-  EXPECT_EQ(host.Get(), g_backend->GetHostWindow());
-  EXPECT_EQ(host.Get(), g_backend->GetNotifyWindow().GetHostWindow());
+  EXPECT_EQ(host.Handle(), g_backend->GetHostWindow());
+  EXPECT_EQ(host.Handle(), g_backend->GetNotifyWindow().GetHostWindow());
   if (GetParam().duringInit) {
-    EXPECT_EQ(1u, NotifyWindowsOfThread().size());
+    EXPECT_EQ(1u, LibraryWindowsOfThread().size());
     EXPECT_EQ(2u, world.Graph(0).Members().size()) << "the outer start builds its graph alone";
     EXPECT_EQ(S_OK, UnInitRemoteControl());
   } else {
-    EXPECT_EQ(std::vector<HWND>{}, NotifyWindowsOfThread());
+    EXPECT_EQ(std::vector<HWND>{}, LibraryWindowsOfThread());
   }
   EXPECT_TRUE(world.AllReleased());
 }
@@ -279,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ModuleEntryTest, DetachAtProcessExitReleasesNothing) {
   Attach();
-  ASSERT_EQ(S_OK, InitRemoteControl(host.Get(), 0));
+  ASSERT_EQ(S_OK, InitRemoteControl(host.Handle(), 0));
   PciRemoteControl* const backend = g_backend;
   const auto counts = Counts();
   DoubleLog::Clear();
@@ -307,13 +309,13 @@ RTL_CRITICAL_SECTION* LoaderLock() {
 // as an unload does, and the graph is released once the loader lock is free.
 TEST_F(ModuleEntryTest, UnderTheLoaderLockInitFailsAtOnceAndUnInitAbandons) {
   Attach();
-  ASSERT_EQ(S_OK, InitRemoteControl(host.Get(), 0));
+  ASSERT_EQ(S_OK, InitRemoteControl(host.Handle(), 0));
   const HWND window = g_backend->GetNotifyWindow().GetWindow();
   DoubleLog::Clear();
 
   EnterCriticalSection(LoaderLock());
   const ULONGLONG begin = GetTickCount64();
-  const HRESULT start = InitRemoteControl(host.Get(), 0);
+  const HRESULT start = InitRemoteControl(host.Handle(), 0);
   const HRESULT stop = UnInitRemoteControl();
   const ULONGLONG took = GetTickCount64() - begin;
   const bool releasedUnderTheLock = world.Graph().References() == 0;

@@ -5,9 +5,11 @@
 
 #include <memory>
 
+#include "fixed_interface.h"
 #include "boundary/backend.h"
 #include "capture_world.h"
-#include "host_support.h"
+#include "library_window.h"
+#include "test_host.h"
 
 namespace {
 
@@ -42,10 +44,10 @@ TEST_F(PciRemoteControlTest, ConstructionGivesNoHostWindow) {
 }
 
 TEST_F(PciRemoteControlTest, OpenMakesTheWindowOnTheCallingThreadThenBuilds) {
-  EXPECT_TRUE(NotifyWindowsOfThread().empty());
+  EXPECT_TRUE(LibraryWindowsOfThread().empty());
   ASSERT_EQ(S_OK, backend->Open());
   const HWND window = backend->GetNotifyWindow().GetWindow();
-  EXPECT_EQ(std::vector<HWND>{window}, NotifyWindowsOfThread());
+  EXPECT_EQ(std::vector<HWND>{window}, LibraryWindowsOfThread());
   EXPECT_FALSE(IsWindowVisible(window));
   EXPECT_EQ(std::vector<HWND>{window}, world.Dump().notifyWindows);
 
@@ -103,7 +105,7 @@ LRESULT CALLBACK LogWindowDestroy(int code, WPARAM wParam, LPARAM lParam) {
   const CWPSTRUCT* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
   char name[32] = {};
   if (code == HC_ACTION && sent->message == WM_DESTROY && GetClassNameA(sent->hwnd, name, sizeof(name)) &&
-      lstrcmpA(name, "KestroveRCWnd") == 0) {
+      lstrcmpA(name, fixed::kWindowClass) == 0) {
     DoubleLog::Record("window: WM_DESTROY");
   }
   return CallNextHookEx(nullptr, code, wParam, lParam);

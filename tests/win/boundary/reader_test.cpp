@@ -6,8 +6,10 @@
 #include <utility>
 #include <vector>
 
+#include "fixed_interface.h"
 #include "boundary/backend.h"
-#include "host_support.h"
+#include "library_window.h"
+#include "test_host.h"
 #include "test_log_sink.h"
 
 namespace {
@@ -43,7 +45,7 @@ class ScriptedReader final : public RemoteControlReader {
 };
 
 // The poll interval a reader is made with: 250 ms.
-constexpr DWORD kPollMs = 250;
+constexpr DWORD kPollMs = fixed::kPollMs;
 
 using LogLines = std::vector<std::pair<DWORD, std::string>>;
 
@@ -69,9 +71,9 @@ class EarlyEndTest : public testing::TestWithParam<EarlyEndCase> {};
 TEST_P(EarlyEndTest, ReadsNothingAndLogs) {
   const EarlyEndCase& c = GetParam();
   TestLogSink sink;
-  HostWindow host;
+  KeyHost host;
   ScriptedReader reader;
-  if (c.hostWindow) reader.SetHostWindow(host.Get());
+  if (c.hostWindow) reader.SetHostWindow(host.Handle());
   if (c.stopEvent != StopEvent::kNone) reader.MakeStopEvent(c.stopEvent == StopEvent::kSignalled);
   EXPECT_EQ(c.result, reader.PollLoop());
   EXPECT_TRUE(reader.valuesOnEntry.empty());
@@ -98,9 +100,9 @@ TEST(RemoteControlReader, IsMadeWithThePollInterval) {
 
 TEST(PollLoop, PostsEveryCodeReadWithoutFailure) {
   TestLogSink sink;
-  HostWindow host;
+  KeyHost host;
   ScriptedReader reader;
-  reader.SetHostWindow(host.Get());
+  reader.SetHostWindow(host.Handle());
   reader.MakeStopEvent(false);
   reader.script = {{S_OK, 0x12345678}, {E_FAIL, 0x0BADC0DE}, {S_FALSE, 0xFFFFFFFF}};
 
@@ -110,7 +112,7 @@ TEST(PollLoop, PostsEveryCodeReadWithoutFailure) {
   EXPECT_EQ((std::vector<DWORD>{0, 0, 0}), reader.valuesOnEntry);
   // The whole code, not the key byte of the notification path.
   EXPECT_EQ((std::vector<LPARAM>{static_cast<LPARAM>(0x12345678), static_cast<LPARAM>(0xFFFFFFFFu)}),
-            host.TakeKeys());
+            TakeKeys(host));
   EXPECT_EQ((std::vector<std::string>{"Begin read remote code thread.\n", "\tRC Code: 0x12345678\n",
                                       "\tRC Code: 0xFFFFFFFF\n", "End read remote code thread.\n"}),
             sink.Texts());

@@ -7,8 +7,10 @@
 #include <thread>
 #include <vector>
 
+#include "fixed_interface.h"
 #include "pulse_encoder.h"
-#include "host_support.h"
+#include "library_window.h"
+#include "test_host.h"
 #include "recording_property_set.h"
 
 // The module entry's, which this program does not link.
@@ -18,7 +20,7 @@ namespace {
 
 constexpr UINT kNotification = WM_APP + 0x21;
 // The host's message number, as hosts compiled against the header know it.
-static_assert(WM_REMOTE_KEY == 0x0BE2, "WM_REMOTE_KEY");
+static_assert(WM_REMOTE_KEY == fixed::kKeyMessage, "WM_REMOTE_KEY");
 
 using Keys = std::vector<LPARAM>;
 
@@ -28,13 +30,13 @@ class NotifyWindowTest : public testing::Test {
     g_module = GetModuleHandleA(nullptr);
     ASSERT_EQ(g_notifyWindow, &notify);
     ASSERT_TRUE(notify.CreateNotifyWindow());
-    notify.SetHostWindow(host.Get());
+    notify.SetHostWindow(host.Handle());
     notify.SetPropertySet(&device);
     device.registers[0xE0] = 0x78;
   }
   void TearDown() override {
     notify.DestroyNotifyWindow();
-    EXPECT_EQ(NotifyWindowsOfThread(), std::vector<HWND>{});
+    EXPECT_EQ(LibraryWindowsOfThread(), std::vector<HWND>{});
     EXPECT_EQ(device.refs, 1);
   }
 
@@ -42,7 +44,7 @@ class NotifyWindowTest : public testing::Test {
     return SendMessageA(notify.GetWindow(), kNotification, reinterpret_cast<WPARAM>(samples), length);
   }
 
-  HostWindow host;
+  KeyHost host;
   RecordingPropertySet device;
   NotifyWindow notify;
 };
@@ -50,7 +52,7 @@ class NotifyWindowTest : public testing::Test {
 TEST_F(NotifyWindowTest, RegistersTheClassAsTheHostExpects) {
   WNDCLASSEXA info = {};
   info.cbSize = sizeof(info);
-  ASSERT_TRUE(GetClassInfoExA(g_module, "KestroveRCWnd", &info));
+  ASSERT_TRUE(GetClassInfoExA(g_module, fixed::kWindowClass, &info));
   EXPECT_EQ(info.style, static_cast<UINT>(CS_HREDRAW | CS_VREDRAW));
   EXPECT_EQ(info.lpfnWndProc, &NotifyWindow::NotifyWindowProc);
   EXPECT_EQ(info.cbClsExtra, 0);
@@ -80,7 +82,7 @@ TEST_F(NotifyWindowTest, NotificationReArmsThenPostsTheKey) {
 
   EXPECT_EQ(device.requests.size(), 5u);
   EXPECT_EQ(device.WrittenValues(0xE0), (std::vector<DWORD>{0x68, 0x78}));
-  EXPECT_EQ(host.TakeKeys(), (Keys{0x3C}));
+  EXPECT_EQ(TakeKeys(host), (Keys{0x3C}));
 }
 
 TEST_F(NotifyWindowTest, NotificationSentFromAnotherThreadIsHandledOnTheWindowThread) {
@@ -104,7 +106,7 @@ TEST_F(NotifyWindowTest, NotificationSentFromAnotherThreadIsHandledOnTheWindowTh
   sender.join();
 
   EXPECT_EQ(device.requests.size(), 5u);
-  EXPECT_EQ(host.TakeKeys(), (Keys{0xC5}));
+  EXPECT_EQ(TakeKeys(host), (Keys{0xC5}));
 }
 
 TEST_F(NotifyWindowTest, EachBufferGivesOneKeyInOrder) {
@@ -113,7 +115,7 @@ TEST_F(NotifyWindowTest, EachBufferGivesOneKeyInOrder) {
     const PulseBuffer samples = EncodePulseCode(code);
     Notify(samples.data(), kPulseBufferBytes);
   }
-  EXPECT_EQ(host.TakeKeys(), (Keys{0x11, 0xFF, 0x00, 0x00}));
+  EXPECT_EQ(TakeKeys(host), (Keys{0x11, 0xFF, 0x00, 0x00}));
 }
 
 // Where a notification's wParam points.
@@ -149,7 +151,7 @@ TEST_P(NotificationWithoutKeyTest, StillReArmsButPostsNothing) {
   Notify(at, GetParam().length);
 
   EXPECT_EQ(device.requests.size(), 5u) << "the full re-arm runs for every notification";
-  EXPECT_EQ(host.TakeKeys(), Keys{});
+  EXPECT_EQ(TakeKeys(host), Keys{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -180,7 +182,7 @@ TEST_P(NotNotificationTest, NeitherReArmsNorPosts) {
   const PulseBuffer samples = EncodePulseCode(0x00004200u);
   SendMessageA(notify.GetWindow(), GetParam().message, reinterpret_cast<WPARAM>(samples.data()), 40);
   EXPECT_TRUE(device.requests.empty());
-  EXPECT_EQ(host.TakeKeys(), Keys{});
+  EXPECT_EQ(TakeKeys(host), Keys{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -201,7 +203,7 @@ TEST_F(NotifyWindowTest, ForgottenReceiverMakesLateNotificationsInert) {
   // A released dump filter's buffer: must not be read.
   Notify(reinterpret_cast<const void*>(static_cast<INT_PTR>(0x10)), kPulseBufferBytes);
   EXPECT_TRUE(device.requests.empty());
-  EXPECT_EQ(host.TakeKeys(), Keys{});
+  EXPECT_EQ(TakeKeys(host), Keys{});
 }
 
 TEST_F(NotifyWindowTest, NoHostWindowDropsTheKeySilently) {
@@ -210,7 +212,7 @@ TEST_F(NotifyWindowTest, NoHostWindowDropsTheKeySilently) {
   const PulseBuffer samples = EncodePulseCode(0x00007700u);
   Notify(samples.data(), kPulseBufferBytes);
   EXPECT_EQ(device.requests.size(), 5u);
-  EXPECT_EQ(host.TakeKeys(), Keys{});
+  EXPECT_EQ(TakeKeys(host), Keys{});
 }
 
 struct ReturnCase {
@@ -248,7 +250,7 @@ TEST_F(NotifyWindowTest, NotificationReturnsWhatDefWindowProcReturns) {
   EXPECT_EQ(result, DefWindowProcA(notify.GetWindow(), WM_QUERYENDSESSION, 0, 0));
   EXPECT_NE(result, 0);
   EXPECT_EQ(device.requests.size(), 5u);
-  EXPECT_EQ(host.TakeKeys(), (Keys{0x12}));
+  EXPECT_EQ(TakeKeys(host), (Keys{0x12}));
 }
 
 TEST_F(NotifyWindowTest, DestroyForgetsTheHandleSoASecondDestroyTouchesNothing) {
@@ -258,10 +260,10 @@ TEST_F(NotifyWindowTest, DestroyForgetsTheHandleSoASecondDestroyTouchesNothing) 
   EXPECT_EQ(notify.GetWindow(), nullptr);
 
   // Whatever window now holds a handle value, a second destroy must leave it alone.
-  HostWindow bystander;
+  KeyHost bystander;
   notify.DestroyNotifyWindow();
-  EXPECT_TRUE(IsWindow(bystander.Get()));
-  EXPECT_TRUE(IsWindow(host.Get()));
+  EXPECT_TRUE(IsWindow(bystander.Handle()));
+  EXPECT_TRUE(IsWindow(host.Handle()));
 }
 
 // Pumps this thread's messages until the window is gone; false after 5 s.
@@ -323,7 +325,7 @@ TEST_F(NotifyWindowTest, CreatingAgainFromAnotherThreadLeavesTheOldWindowToItsOw
 
 TEST_F(NotifyWindowTest, NotificationToAnotherWindowOfTheClassIsIgnored) {
   notify.SetNotifyMessage(kNotification);
-  const HWND stranger = CreateWindowExA(0, "KestroveRCWnd", "", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10,
+  const HWND stranger = CreateWindowExA(0, fixed::kWindowClass, "", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10,
                                         nullptr, nullptr, g_module, nullptr);
   ASSERT_NE(stranger, nullptr);
   const PulseBuffer samples = EncodePulseCode(0x00004200u);
@@ -331,7 +333,7 @@ TEST_F(NotifyWindowTest, NotificationToAnotherWindowOfTheClassIsIgnored) {
   DestroyWindow(stranger);
 
   EXPECT_TRUE(device.requests.empty());
-  EXPECT_EQ(host.TakeKeys(), Keys{});
+  EXPECT_EQ(TakeKeys(host), Keys{});
   EXPECT_EQ(notify.GetWindow() != nullptr, true) << "a stranger's end is not this window's";
 }
 
@@ -340,7 +342,7 @@ TEST_F(NotifyWindowTest, CreatingAgainReplacesTheWindowWithoutOrphan) {
   ASSERT_TRUE(notify.CreateNotifyWindow());
   EXPECT_NE(notify.GetWindow(), nullptr);
   EXPECT_FALSE(IsWindow(first));
-  EXPECT_EQ(NotifyWindowsOfThread().size(), 1u);
+  EXPECT_EQ(LibraryWindowsOfThread().size(), 1u);
 }
 
 TEST_F(NotifyWindowTest, WmCloseFromAnyoneStillDestroysTheWindow) {
@@ -404,7 +406,7 @@ TEST_F(NotificationInThePauseTest, StopFromAnotherThreadEndsItWithoutAKey) {
   });
   EXPECT_EQ(referencesInPause, 2) << "the re-arm holds a reference of its own";
   EXPECT_EQ(pausing.requests.size(), 2u) << "read and write of 0xE0 before the pause, nothing after";
-  EXPECT_EQ(host.TakeKeys(), Keys{});
+  EXPECT_EQ(TakeKeys(host), Keys{});
 }
 
 // What an unload waits for: the owner's leaving the window procedure, bounded.
@@ -421,7 +423,7 @@ TEST_F(NotificationInThePauseTest, AwaitProcedureExitReturnsOnceTheOwnerHasLeft)
   EXPECT_TRUE(afterLeaving);
   ASSERT_EQ(pausing.requests.size(), 5u);
   EXPECT_GE(left.QuadPart, pausing.requests.back().time) << "returned while the owner was inside";
-  EXPECT_EQ(host.TakeKeys(), (Keys{0x42}));
+  EXPECT_EQ(TakeKeys(host), (Keys{0x42}));
   EXPECT_TRUE(NotifyWindow::AwaitProcedureExit(0));
 }
 
@@ -436,16 +438,16 @@ class ForeignClassTest : public testing::TestWithParam<ForeignClassCase> {};
 
 TEST_P(ForeignClassTest, NewWindowReachesThisProcedure) {
   g_module = GetModuleHandleA(nullptr);
-  UnregisterClassA("KestroveRCWnd", g_module);
+  UnregisterClassA(fixed::kWindowClass, g_module);
   WNDCLASSEXA stale = {};
   stale.cbSize = sizeof(stale);
   stale.lpfnWndProc = &DefWindowProcA;
   stale.hInstance = g_module;
-  stale.lpszClassName = "KestroveRCWnd";
+  stale.lpszClassName = fixed::kWindowClass;
   ASSERT_NE(RegisterClassExA(&stale), 0);
   HWND leftBehind = nullptr;
   if (GetParam().windowOfItAlive) {
-    leftBehind = CreateWindowExA(0, "KestroveRCWnd", "", 0, 0, 0, 0, 0, nullptr, nullptr, g_module, nullptr);
+    leftBehind = CreateWindowExA(0, fixed::kWindowClass, "", 0, 0, 0, 0, 0, nullptr, nullptr, g_module, nullptr);
     ASSERT_NE(leftBehind, nullptr);
   }
 
@@ -456,7 +458,7 @@ TEST_P(ForeignClassTest, NewWindowReachesThisProcedure) {
               reinterpret_cast<LONG_PTR>(&NotifyWindow::NotifyWindowProc));
     WNDCLASSEXA info = {};
     info.cbSize = sizeof(info);
-    ASSERT_TRUE(GetClassInfoExA(g_module, "KestroveRCWnd", &info));
+    ASSERT_TRUE(GetClassInfoExA(g_module, fixed::kWindowClass, &info));
     EXPECT_EQ(info.lpfnWndProc, &NotifyWindow::NotifyWindowProc);
     notify.DestroyNotifyWindow();
   }

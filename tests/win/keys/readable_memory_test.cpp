@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "fixed_interface.h"
+
 namespace {
 
-constexpr size_t kBytes = 40;
+constexpr size_t kBytes = fixed::kBufferBytes;
 
 // Three reserved pages: the first committed with the given protection, the second read-write,
 // the third never committed.

@@ -4,13 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "fixed_interface.h"
 #include "notify_window.h"
 #include "recording_property_set.h"
 
 namespace {
 
 // The receiver needs its arm bit clear for 100 ms: the bound is the device's, written here.
-constexpr double kPauseMs = 100;
+constexpr double kPauseMs = fixed::kReArmPauseMs;
 
 double ElapsedMs(LONGLONG from, LONGLONG to) {
   LARGE_INTEGER frequency;

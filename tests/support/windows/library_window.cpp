@@ -20,7 +20,21 @@ BOOL CALLBACK FindLibraryWindow(HWND window, LPARAM found) {
   return TRUE;
 }
 
+BOOL CALLBACK CollectLibraryWindow(HWND window, LPARAM list) {
+  char name[64];
+  if (GetClassNameA(window, name, sizeof(name)) && std::strcmp(name, kLibraryWindowClass) == 0) {
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+  }
+  return TRUE;
+}
+
 }  // namespace
+
+std::vector<HWND> LibraryWindowsOfThread() {
+  std::vector<HWND> windows;
+  EnumThreadWindows(GetCurrentThreadId(), &CollectLibraryWindow, reinterpret_cast<LPARAM>(&windows));
+  return windows;
+}
 
 HWND LibraryWindow() {
   HWND found = nullptr;
