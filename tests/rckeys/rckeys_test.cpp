@@ -105,16 +105,22 @@ TEST_F(RckeysInput, TheForegroundWindowReceivesTheMappedKeys) {
 
 // Each key takes the section of the program in the foreground as it arrives. The other
 // program's window may lose the foreground for a moment to another test's window, so each line
-// is checked against the program it names, and each program against the keys it got.
+// is checked against the program it names, and each program against the keys it got. The other
+// program is started, and waits hidden, before rckeys, so that its window takes the foreground at
+// once after the first key, however long a process takes to start.
 TEST_F(RckeysInput, AnotherProgramInTheForegroundGetsItsOwnSection) {
   constexpr int kLaterKeys = 6;
+  RunningChild helper("rckeys_foreground_helper.exe", {std::to_string(2 * kLaterKeys), "15"});
+  HWND helperWindow = WaitForWindowOf(helper.Id(), InputWindow::kClassName, 10000);
+  ASSERT_NE(helperWindow, nullptr) << "the other program's window did not appear";
+  ASSERT_TRUE(PumpUntil([&] { return window_.InForeground(); }, 5000)) << "the test window is not in the foreground";
   TempFile keymap("[keys]\n0x20=VK_UP\n[rckeys_foreground_helper.exe]\n0x20=ctrl+VK_DOWN\n", ".ini");
   TempFile script(Key(0x20) + WaitLine(6000) + Keys({0x20, 0x20, 0x20, 0x20, 0x20, 0x20}, 500), ".rcsim");
   RunningChild rckeys(kRckeys, {"--foreground", "--keymap", keymap.Path(), "--script", script.Path(),
                                 "--count", std::to_string(1 + kLaterKeys), "--timeout", "30"});
   ASSERT_TRUE(PumpUntil([&] { return window_.KeyUps() >= 1; }, kKeyWaitMs)) << "no key at the test window";
   window_.LetGo();
-  RunningChild helper("rckeys_foreground_helper.exe", {std::to_string(2 * kLaterKeys), "15"});
+  ASSERT_TRUE(PostMessageW(helperWindow, InputWindow::kHoldMessage, 0, 0));
   ASSERT_TRUE(PumpUntil(
       [&] {
         DWORD owner = 0;

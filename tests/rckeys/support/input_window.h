@@ -4,7 +4,8 @@
 // and what a low-level keyboard hook sees of each key event ("down 0x26 injected").
 //
 // It takes the foreground back whenever it loses it (another test program's console or window
-// may take it), until LetGo.
+// may take it), until LetGo. One made to wait stays hidden until Hold, or until kHoldMessage is
+// posted to it (as another process tells it to).
 //
 // Ownership: owns its window and the hook. Thread affinity: one thread, which must pump its
 // messages for the window and for the hook, the test's.
@@ -18,7 +19,12 @@
 
 class InputWindow {
  public:
-  InputWindow();
+  enum class Start { kHolding, kWaiting };
+  static constexpr wchar_t kClassName[] = L"QuorlinRcKeysTestInput";
+  // Posted to the window of another process: it shows itself and holds the foreground from then.
+  static constexpr UINT kHoldMessage = WM_APP;
+
+  explicit InputWindow(Start start = Start::kHolding);
   ~InputWindow();
   InputWindow(const InputWindow&) = delete;
   InputWindow& operator=(const InputWindow&) = delete;
@@ -30,6 +36,8 @@ class InputWindow {
   // How many WM_KEYUP and WM_SYSKEYUP arrived.
   size_t KeyUps() const { return keyUps_; }
   void Clear();
+  // Shows the window, takes the foreground and takes it back whenever it loses it.
+  void Hold();
   // Stops taking the foreground back, for another program to have it.
   void LetGo();
 
