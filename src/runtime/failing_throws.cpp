@@ -2,7 +2,7 @@
 // libstdc++'s helpers that its own code calls to throw (a string too long, an index out of
 // range, a failed allocation, a thread that does not start), for programs that catch nothing.
 // libstdc++'s own link the old string ABI's instantiations and the system error categories for
-// their exception types: about 90 KiB of rckeys.
+// their exception types: about 90 KiB of rckeys and 80 KiB of rcmon.
 // Thrown and uncaught, each exception ends the program in the terminate handler
 // (terminate_handler.cpp): these end it there at once, with the same line and the same abort.
 #include <cstdio>
