@@ -219,10 +219,14 @@ std::unique_ptr<LircServer> LircServer::Start(const LircListen& settings, LircRe
   shared->wake.reset(WSACreateEvent());
   shared->listenerEvent.reset(WSACreateEvent());
   if (!shared->wake || !shared->listenerEvent) return fail("cannot make its events", WSAGetLastError());
-  shared->listener.reset(WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT));
+  // Overlapped, as socket() makes them, and the accepted sockets with it: on a socket without it,
+  // Wine 10 holds a non-blocking send that the system takes only in part until the rest has
+  // gone, so one client that does not read would hold up the others.
+  shared->listener.reset(WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0,
+                                    WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT));
   // Before Windows 7 SP1 the flag is unknown; rckeys starts its programs without inheritance.
   if (!shared->listener && WSAGetLastError() == WSAEINVAL) {
-    shared->listener.reset(WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, 0));
+    shared->listener.reset(WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_OVERLAPPED));
   }
   if (!shared->listener) return fail("cannot make a socket", WSAGetLastError());
   // No other socket may take or share the address while this one has it.
