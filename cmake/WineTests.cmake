@@ -26,8 +26,10 @@ foreach(prefix IN LISTS QUORLIN_WINE_PREFIXES)
     COMMENT "Making Wine prefix ${prefix} (${QUORLIN_WINE_ARCH})")
   list(APPEND quorlin_prefix_stamps ${dir}/.quorlin-ready)
 
-  # One wineserver serves every test program of a run.
-  add_test(NAME wine_server_start_${prefix} COMMAND ${QUORLIN_WINE_SERVER} start ${dir})
+  # One wineserver serves every test program of a run; the desktop keeper (tests/support) holds
+  # the prefix's desktop meanwhile, so that no test program's output is held by it.
+  add_test(NAME wine_server_start_${prefix}
+    COMMAND ${QUORLIN_WINE_SERVER} start ${dir} $<TARGET_FILE:quorlin_desktop_keeper>)
   add_test(NAME wine_server_stop_${prefix} COMMAND ${QUORLIN_WINE_SERVER} stop ${dir})
   set_tests_properties(wine_server_start_${prefix} PROPERTIES FIXTURES_SETUP wine_${prefix} TIMEOUT 120)
   set_tests_properties(wine_server_stop_${prefix} PROPERTIES FIXTURES_CLEANUP wine_${prefix} TIMEOUT 60)
