@@ -10,23 +10,39 @@ PciRemoteControl* g_backend = nullptr;
 
 namespace {
 
-// How long an unload waits for a window's owner to leave the window procedure: its re-arm pause
-// and the property requests around it.
+// How long an unload waits for the threads inside the window procedure's handler: a window's
+// owner in its re-arm pause and the property requests around it.
 constexpr DWORD kProcedureExitMs = 2000;
 
-// FreeLibrary: no key, request, window, class procedure or graph of the library outlives it.
+// Keeps this module's image mapped for the life of the process, whatever FreeLibrary does next.
+void PinThisModule() {
+  HMODULE pinned = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                     reinterpret_cast<LPCWSTR>(&PinThisModule), &pinned);
+}
+
+// FreeLibrary: no key, request of the ended run's, window, class procedure or graph of the
+// library outlives it; nor is code unmapped that a thread still runs.
 void Unload() {
-  // No request and no key of the run from here on, on any thread.
+  // No key of the run from here on, on any thread; a re-arm in progress still completes.
   if (g_backend != nullptr) g_backend->GetNotifyWindow().ForgetReceiver();
   NotifyWindow::RetireWindows();
-  // Waiting here, under the loader lock, is safe: a thread inside the procedure is in the pause
-  // (Sleep) or in a property request, and leaves without another request, through
-  // DefWindowProcA; nothing on that way takes the loader lock. The bound covers a driver that
-  // does not answer.
+  NotifyWindow::DetachProcedure();
+  // Waiting here holds the loader lock. A thread still inside the handler is in the re-arm pause
+  // (Sleep), in a property request or in the last Release of its re-arm's reference; the last
+  // two run the driver's code, which may wait for the loader lock, and the calling thread itself
+  // may be the one inside. So the wait is bounded, and when it ends with a thread still inside,
+  // the image stays mapped for the life of the process: that thread returns into code that is
+  // still there.
   const BOOL procedureLeft = NotifyWindow::AwaitProcedureExit(kProcedureExitMs);
+  if (procedureLeft) {
+    NotifyWindow::ReleaseProcedure();
+  } else {
+    PinThisModule();
+  }
   if (g_backend != nullptr) {
     g_backend->AbandonGraph(PciRemoteControl::Abandon::kReleaseLater);
-    // A thread still inside reads the back-end: its memory is left to the process.
+    // A thread still inside reads the back-end: its memory is then left to the process.
     if (procedureLeft) delete g_backend;
     g_backend = nullptr;
   }

@@ -8,10 +8,12 @@
 
 // Always TRUE. At a detach during process exit (reserved not null) nothing is released: the
 // modules behind the back-end's references may be gone already. At FreeLibrary the run ends (no
-// key is posted after it), the notification windows are retired (see NotifyWindow::
-// RetireWindows), any window's owner still inside the window procedure is waited for (bounded),
-// a graph still held is released on threads of its own once the loader lock is free (see
-// AbandonGraph), the back-end is destroyed and the class unregistered.
+// key is posted after it), the notification windows are retired and the window procedure's stub
+// detached (see NotifyWindow::RetireWindows), and the threads still inside its handler are
+// waited for, at most 2 s; a graph still held is abandoned, to be released on threads of its own
+// once the loader lock is free (see CaptureGraph::AbandonGraph), and the class unregistered. The
+// back-end is destroyed only when the wait ended; otherwise it is left to the process, and the
+// image is pinned, so that the thread still inside returns into mapped code.
 extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved);
 
 #endif

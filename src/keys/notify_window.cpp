@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "notify_window.h"
 
+#include <ntsecapi.h>
 #include <wrl/client.h>
 
+#include "procedure_stub.h"
 #include "pulse_decoder.h"
 #include "readable_memory.h"
 #include "unique_any.h"
@@ -17,8 +19,38 @@ namespace {
 constexpr char kStopMessageName[] = "QuorlinPCIRC.NotifyWindow.Stop";
 
 LONG g_stopMessage = 0;
-// Threads between the first and the last instruction of NotifyWindowProc that touch it.
-LONG g_threadsInProcedure = 0;
+// The proof that a stop message is the library's own: random, made at the first window.
+WPARAM volatile g_stopProofW = 0;
+LPARAM volatile g_stopProofL = 0;
+LONG g_stopProofMade = 0;
+
+// Run between the run check and the key's post; tests only.
+void (*volatile g_beforeKeyPost)() = nullptr;
+
+// The class's procedure, outside this module; claimed at the first window.
+ProcedureStub* volatile g_procedure = nullptr;
+
+void MakeStopProof() {
+  if (InterlockedCompareExchange(&g_stopProofMade, 0, 0) != 0) return;
+  WPARAM w = 0;
+  LPARAM l = 0;
+  if (!RtlGenRandom(&w, sizeof(w)) || !RtlGenRandom(&l, sizeof(l))) {
+    // Without the system's generator: what another process cannot see of this one.
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    w = static_cast<WPARAM>(now.QuadPart) ^ reinterpret_cast<WPARAM>(&now);
+    l = static_cast<LPARAM>(GetTickCount64() * 0x9E3779B97F4A7C15ull) ^ reinterpret_cast<LPARAM>(&w);
+  }
+  // Zero is what a guess tries first.
+  g_stopProofW = w | 1;
+  g_stopProofL = l | 1;
+  InterlockedExchange(&g_stopProofMade, 1);
+}
+
+bool IsStopProof(WPARAM wParam, LPARAM lParam) {
+  return InterlockedCompareExchange(&g_stopProofMade, 0, 0) != 0 && wParam == g_stopProofW &&
+         lParam == g_stopProofL;
+}
 
 // A count that does not fit a LONG is no buffer length; it must not wrap to one.
 LONG NotificationLength(LPARAM lParam) {
@@ -50,30 +82,26 @@ bool IsWindowOfThisModule(HWND window) {
   return lstrcmpA(name, kNotifyWindowClassName) == 0;
 }
 
-const LONG_PTR kInertProcedure = reinterpret_cast<LONG_PTR>(&DefWindowProcA);
-
 BOOL CALLBACK RetireWindow(HWND window, LPARAM) {
   if (!IsWindowOfThisModule(window)) return TRUE;
   if (IsOwnedByThisThread(window)) {
     DestroyWindow(window);
   } else {
-    // Only its owner can destroy it. From here on neither it nor a window made later of the
-    // class reaches this module; WM_CLOSE reaches DefWindowProcA there, which destroys it.
-    SetWindowLongPtrA(window, GWLP_WNDPROC, kInertProcedure);
-    SetClassLongPtrA(window, GCLP_WNDPROC, kInertProcedure);
+    // Only its owner can destroy it. Its procedure is the stub, which reaches this module no
+    // more once it is detached; WM_CLOSE reaches DefWindowProcA there, which destroys it.
     PostMessageA(window, WM_CLOSE, 0, 0);
   }
   return TRUE;
 }
 
-BOOL CALLBACK TakeOverClass(HWND window, LPARAM) {
+BOOL CALLBACK TakeOverClass(HWND window, LPARAM procedure) {
   if (!IsWindowOfThisModule(window)) return TRUE;
-  SetClassLongPtrA(window, GCLP_WNDPROC, reinterpret_cast<LONG_PTR>(&NotifyWindow::NotifyWindowProc));
+  SetClassLongPtrA(window, GCLP_WNDPROC, procedure);
   return FALSE;
 }
 
-// A class of the name left with another procedure (DefWindowProcA after an unload that could not
-// unregister it): replaced when no window of it is left, else its procedure is set to this one's
+// A class of the name left with another procedure (an earlier load's stub, after an unload that
+// could not unregister it): replaced when no window of it is left, else its procedure is set to this one's
 // through one of its windows, so that no new window reaches the old one.
 void ReplaceForeignClass(const WNDCLASSEXA& windowClass) {
   WNDCLASSEXA existing = {};
@@ -83,19 +111,9 @@ void ReplaceForeignClass(const WNDCLASSEXA& windowClass) {
   if (UnregisterClassA(kNotifyWindowClassName, g_module)) {
     RegisterClassExA(&windowClass);
   } else {
-    EnumWindows(&TakeOverClass, 0);
+    EnumWindows(&TakeOverClass, reinterpret_cast<LPARAM>(windowClass.lpfnWndProc));
   }
 }
-
-// The threads inside the procedure: counted from before it reads anything of the library's until
-// after its last call returns.
-class ProcedureEntry {
- public:
-  ProcedureEntry() { InterlockedIncrement(&g_threadsInProcedure); }
-  ~ProcedureEntry() { InterlockedDecrement(&g_threadsInProcedure); }
-  ProcedureEntry(const ProcedureEntry&) = delete;
-  ProcedureEntry& operator=(const ProcedureEntry&) = delete;
-};
 
 }  // namespace
 
@@ -105,11 +123,26 @@ NotifyWindow::~NotifyWindow() {
   if (g_notifyWindow == this) g_notifyWindow = nullptr;
 }
 
+WNDPROC NotifyWindow::ClassProcedure() {
+  if (ProcedureStub* claimed = g_procedure) return claimed->Procedure();
+  ProcedureStub* const stub = ProcedureStub::Claim(&NotifyWindow::HandleMessage);
+  if (stub == nullptr) return nullptr;
+  // Two first windows on two threads: one claim serves the module, the other is given back.
+  if (InterlockedCompareExchangePointer(reinterpret_cast<void* volatile*>(&g_procedure), stub, nullptr) != nullptr) {
+    stub->Detach();
+    stub->Release();
+  }
+  return g_procedure->Procedure();
+}
+
 BOOL NotifyWindow::CreateNotifyWindow() {
+  const WNDPROC procedure = ClassProcedure();
+  if (procedure == nullptr) return FALSE;
+  MakeStopProof();
   WNDCLASSEXA windowClass = {};
   windowClass.cbSize = sizeof(windowClass);
   windowClass.style = CS_HREDRAW | CS_VREDRAW;
-  windowClass.lpfnWndProc = &NotifyWindow::NotifyWindowProc;
+  windowClass.lpfnWndProc = procedure;
   windowClass.hInstance = g_module;
   windowClass.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
   windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
@@ -134,7 +167,7 @@ void NotifyWindow::DestroyNotifyWindow() {
   if (IsWindow(window) && !IsOwnedByThisThread(window)) {
     // Only the owner can destroy it; the message is the library's own, so that no host loop or
     // hook takes it for a WM_CLOSE of its own.
-    PostMessageA(window, StopMessage(), 0, 0);
+    PostMessageA(window, StopMessage(), g_stopProofW, g_stopProofL);
     return;
   }
   DestroyWindow(window);
@@ -190,11 +223,6 @@ void NotifyWindow::ForgetReceiver() {
   ++run_;
 }
 
-bool NotifyWindow::IsCurrentRun(unsigned run) const {
-  const auto hold = win32::LockShared(&lock_);
-  return run_ == run;
-}
-
 UINT NotifyWindow::StopMessage() {
   return static_cast<UINT>(InterlockedCompareExchange(&g_stopMessage, 0, 0));
 }
@@ -209,22 +237,28 @@ bool NotifyWindow::HandleNotification(HWND window, UINT message, WPARAM wParam, 
     device = propertySet_;
     run = run_;
   }
-  ReArm(device.Get(), run);
+  ReArm(device.Get());
   const LONG length = NotificationLength(lParam);
   // Checked and posted under the lock: a stop that returns has either seen the key posted or
   // ended the run before it could be.
   const auto hold = win32::LockShared(&lock_);
-  if (run_ == run) DeliverKeyTo(hostWindow_, NotificationSamples(wParam, length), length);
+  if (run_ == run) {
+    if (g_beforeKeyPost != nullptr) g_beforeKeyPost();
+    DeliverKeyTo(hostWindow_, NotificationSamples(wParam, length), length);
+  }
   return true;
 }
 
-LRESULT CALLBACK NotifyWindow::NotifyWindowProc(HWND window, UINT message, WPARAM wParam,
-                                                LPARAM lParam) {
-  const ProcedureEntry entry;
+void NotifyWindow::SetBeforeKeyPostForTesting(void (*seam)()) { g_beforeKeyPost = seam; }
+
+BOOL CALLBACK NotifyWindow::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   const UINT stop = StopMessage();
   if (stop != 0 && message == stop) {
+    // Any process can post the number; only the library knows the proof. A forged stop is
+    // handled like any other message.
+    if (!IsStopProof(wParam, lParam)) return FALSE;
     DestroyWindow(window);
-    return 0;
+    return TRUE;
   }
   NotifyWindow* self = g_notifyWindow;
   if (self != nullptr) {
@@ -234,18 +268,30 @@ LRESULT CALLBACK NotifyWindow::NotifyWindowProc(HWND window, UINT message, WPARA
       self->HandleNotification(window, message, wParam, lParam);
     }
   }
-  return DefWindowProcA(window, message, wParam, lParam);
+  return FALSE;
 }
 
 void NotifyWindow::RetireWindows() { EnumWindows(&RetireWindow, 0); }
 
+void NotifyWindow::DetachProcedure() {
+  if (ProcedureStub* stub = g_procedure) stub->Detach();
+}
+
 BOOL NotifyWindow::AwaitProcedureExit(DWORD timeoutMs) {
+  ProcedureStub* const stub = g_procedure;
+  if (stub == nullptr) return TRUE;
   const ULONGLONG start = GetTickCount64();
-  while (InterlockedCompareExchange(&g_threadsInProcedure, 0, 0) != 0) {
+  while (stub->ThreadsInside() != 0) {
     if (GetTickCount64() - start >= timeoutMs) return FALSE;
     Sleep(1);
   }
   return TRUE;
+}
+
+void NotifyWindow::ReleaseProcedure() {
+  ProcedureStub* const stub = static_cast<ProcedureStub*>(
+      InterlockedExchangePointer(reinterpret_cast<void* volatile*>(&g_procedure), nullptr));
+  if (stub != nullptr) stub->Release();
 }
 
 void NotifyWindow::UnregisterWindowClass() { UnregisterClassA(kNotifyWindowClassName, g_module); }

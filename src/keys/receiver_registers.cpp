@@ -58,16 +58,14 @@ BOOL NotifyWindow::WriteRegister(DWORD reg, DWORD selector, DWORD value) {
 
 BOOL NotifyWindow::ReArmReceiver() {
   Microsoft::WRL::ComPtr<IKsPropertySet> device;
-  unsigned run = 0;
   {
     const auto hold = win32::LockShared(&lock_);
     device = propertySet_;
-    run = run_;
   }
-  return ReArm(device.Get(), run);
+  return ReArm(device.Get());
 }
 
-BOOL NotifyWindow::ReArm(IKsPropertySet* device, unsigned run) {
+BOOL NotifyWindow::ReArm(IKsPropertySet* device) {
   BOOL lastWrite = FALSE;
 
   DWORD control = 0;
@@ -76,9 +74,9 @@ BOOL NotifyWindow::ReArm(IKsPropertySet* device, unsigned run) {
     control &= ~kReceiverControlArmBit;
     lastWrite = Write(device, kReceiverControlRegister, kReceiverControlSelector, control);
   }
+  // A stop meanwhile does not cut the sequence short: the receiver is left armed for the next
+  // start, through the reference this re-arm holds.
   PauseAtLeast(kReArmPauseMs);
-  // Stopped during the pause: the receiver is no longer this run's to arm.
-  if (!IsCurrentRun(run)) return lastWrite;
   if (controlRead) {
     control |= kReceiverControlArmBit;
     lastWrite = Write(device, kReceiverControlRegister, kReceiverControlSelector, control);

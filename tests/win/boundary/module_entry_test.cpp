@@ -198,11 +198,17 @@ TEST_F(ModuleEntryTest, DetachOnUnloadLeavesAWindowOfAnotherThreadInert) {
   ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(started.get(), 10000));
   ASSERT_TRUE(IsWindow(window));
 
+  const LONG_PTR procedure = GetWindowLongPtrA(window, GWLP_WNDPROC);
   EXPECT_TRUE(DllMain(module, DLL_PROCESS_DETACH, nullptr));
   EXPECT_TRUE(IsWindow(window)) << "only its own thread can destroy it";
-  EXPECT_EQ(reinterpret_cast<LONG_PTR>(&DefWindowProcA), GetWindowLongPtrA(window, GWLP_WNDPROC));
-  EXPECT_EQ(reinterpret_cast<ULONG_PTR>(&DefWindowProcA), GetClassLongPtrA(window, GCLP_WNDPROC))
-      << "a window made later of the class must not reach the unloaded procedure either";
+  // The window and the class keep the procedure they had, which lies in no module: once
+  // detached it is DefWindowProcA alone.
+  EXPECT_EQ(procedure, GetWindowLongPtrA(window, GWLP_WNDPROC));
+  EXPECT_EQ(static_cast<ULONG_PTR>(procedure), GetClassLongPtrA(window, GCLP_WNDPROC));
+  HMODULE holder = nullptr;
+  EXPECT_FALSE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                  reinterpret_cast<LPCWSTR>(procedure), &holder))
+      << "a window made later of the class must not reach the unloaded module either";
 
   SetEvent(detached.get());
   owner.join();

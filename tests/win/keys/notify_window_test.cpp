@@ -54,7 +54,7 @@ TEST_F(NotifyWindowTest, RegistersTheClassAsTheHostExpects) {
   info.cbSize = sizeof(info);
   ASSERT_TRUE(GetClassInfoExA(g_module, fixed::kWindowClass, &info));
   EXPECT_EQ(info.style, static_cast<UINT>(CS_HREDRAW | CS_VREDRAW));
-  EXPECT_EQ(info.lpfnWndProc, &NotifyWindow::NotifyWindowProc);
+  EXPECT_EQ(info.lpfnWndProc, NotifyWindow::ClassProcedure());
   EXPECT_EQ(info.cbClsExtra, 0);
   EXPECT_EQ(info.cbWndExtra, 0);
   EXPECT_EQ(info.hInstance, g_module);
@@ -229,7 +229,7 @@ TEST_P(ReturnValueTest, IsWhatDefWindowProcReturns) {
   const HWND window = notify.GetWindow();
   const LRESULT expected = DefWindowProcA(window, c.message, c.wParam, c.lParam);
   EXPECT_EQ(SendMessageA(window, c.message, c.wParam, c.lParam), expected);
-  EXPECT_EQ(NotifyWindow::NotifyWindowProc(window, c.message, c.wParam, c.lParam), expected);
+  EXPECT_EQ(CallWindowProcA(NotifyWindow::ClassProcedure(), window, c.message, c.wParam, c.lParam), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -372,6 +372,7 @@ class NotificationInThePauseTest : public NotifyWindowTest {
  protected:
   void SetUp() override {
     NotifyWindowTest::SetUp();
+    pausing.registers[0xE0] = 0x78;
     notify.SetPropertySet(&pausing);
     notify.SetNotifyMessage(kNotification);
   }
@@ -396,16 +397,19 @@ class NotificationInThePauseTest : public NotifyWindowTest {
   PausingPropertySet pausing;
 };
 
-// A stop from another thread (which forgets the receiver first) during the pause: once it
-// returns, the notification neither writes to the receiver nor posts its key.
-TEST_F(NotificationInThePauseTest, StopFromAnotherThreadEndsItWithoutAKey) {
+// A stop from another thread (which forgets the receiver first) during the pause: the re-arm
+// still makes all of its requests, on the reference it holds, so the receiver is left armed for
+// the next start; only the key is withheld.
+TEST_F(NotificationInThePauseTest, StopFromAnotherThreadCompletesTheReArmWithoutAKey) {
   LONG referencesInPause = 0;
   NotifyWhile([&] {
     referencesInPause = pausing.refs;
     notify.ForgetReceiver();
   });
   EXPECT_EQ(referencesInPause, 2) << "the re-arm holds a reference of its own";
-  EXPECT_EQ(pausing.requests.size(), 2u) << "read and write of 0xE0 before the pause, nothing after";
+  ASSERT_EQ(pausing.requests.size(), 5u) << "read and write of 0xE0, the pause, write of 0xE0, read and write of 0x2C";
+  EXPECT_EQ(pausing.WrittenValues(0xE0), (std::vector<DWORD>{0x68, 0x78}));
+  EXPECT_EQ(pausing.WrittenValues(0x2C), (std::vector<DWORD>{0x04}));
   EXPECT_EQ(TakeKeys(host), Keys{});
 }
 
@@ -425,6 +429,68 @@ TEST_F(NotificationInThePauseTest, AwaitProcedureExitReturnsOnceTheOwnerHasLeft)
   EXPECT_GE(left.QuadPart, pausing.requests.back().time) << "returned while the owner was inside";
   EXPECT_EQ(TakeKeys(host), (Keys{0x42}));
   EXPECT_TRUE(NotifyWindow::AwaitProcedureExit(0));
+}
+
+// A stop from another thread that comes exactly between a notification's run check and its
+// key's post, where no timing reaches: either no key is posted, or the key is posted before the
+// stop returns. The stop posts a mark to the host as soon as it has returned.
+class StopBeforeThePost {
+ public:
+  static constexpr WPARAM kStoppedMark = 0x5709;
+
+  StopBeforeThePost(NotifyWindow& notify, HWND host) {
+    notify_ = &notify;
+    host_ = host;
+    NotifyWindow::SetBeforeKeyPostForTesting(&StopBeforeThePost::Seam);
+  }
+  ~StopBeforeThePost() {
+    NotifyWindow::SetBeforeKeyPostForTesting(nullptr);
+    if (stopper_.joinable()) stopper_.join();
+  }
+  StopBeforeThePost(const StopBeforeThePost&) = delete;
+  StopBeforeThePost& operator=(const StopBeforeThePost&) = delete;
+
+  void AwaitTheStop() {
+    if (stopper_.joinable()) stopper_.join();
+  }
+  bool Ran() const { return stopper_.joinable() || ran_; }
+
+ private:
+  // Starts the stop and gives it time to return, which it may do only if the run check no
+  // longer holds it back.
+  static void Seam() {
+    ran_ = true;
+    stopper_ = std::thread([] {
+      notify_->ForgetReceiver();
+      PostMessageA(host_, WM_REMOTE_KEY, kStoppedMark, 0);
+      SetEvent(returned_.get());
+    });
+    WaitForSingleObject(returned_.get(), 300);
+  }
+
+  static inline NotifyWindow* notify_ = nullptr;
+  static inline HWND host_ = nullptr;
+  static inline std::thread stopper_;
+  static inline bool ran_ = false;
+  static inline win32::unique_handle returned_{CreateEventA(nullptr, FALSE, FALSE, nullptr)};
+};
+
+TEST_F(NotifyWindowTest, StopBetweenTheRunCheckAndThePostReturnsAfterTheKey) {
+  notify.SetNotifyMessage(kNotification);
+  const PulseBuffer samples = EncodePulseCode(0x00004200u);
+  {
+    StopBeforeThePost stop(notify, host.Handle());
+    Notify(samples.data(), kPulseBufferBytes);
+    ASSERT_TRUE(stop.Ran()) << "the notification never reached its post";
+    stop.AwaitTheStop();
+  }
+  std::vector<WPARAM> order;
+  for (const ReceivedKey& key : host.TakeReceived()) order.push_back(key.wParam);
+  // A key is wParam 0; the mark follows the stop's return.
+  EXPECT_TRUE(order == std::vector<WPARAM>({0, StopBeforeThePost::kStoppedMark}) ||
+              order == std::vector<WPARAM>({StopBeforeThePost::kStoppedMark}))
+      << "the key was posted after the stop returned";
+  EXPECT_EQ(notify.GetNotifyMessage(), 0u);
 }
 
 // A class of the name left behind with another procedure (an earlier load's, made inert at its
@@ -455,11 +521,11 @@ TEST_P(ForeignClassTest, NewWindowReachesThisProcedure) {
     NotifyWindow notify;
     ASSERT_TRUE(notify.CreateNotifyWindow());
     EXPECT_EQ(GetWindowLongPtrA(notify.GetWindow(), GWLP_WNDPROC),
-              reinterpret_cast<LONG_PTR>(&NotifyWindow::NotifyWindowProc));
+              reinterpret_cast<LONG_PTR>(NotifyWindow::ClassProcedure()));
     WNDCLASSEXA info = {};
     info.cbSize = sizeof(info);
     ASSERT_TRUE(GetClassInfoExA(g_module, fixed::kWindowClass, &info));
-    EXPECT_EQ(info.lpfnWndProc, &NotifyWindow::NotifyWindowProc);
+    EXPECT_EQ(info.lpfnWndProc, NotifyWindow::ClassProcedure());
     notify.DestroyNotifyWindow();
   }
   if (leftBehind != nullptr) DestroyWindow(leftBehind);
