@@ -681,6 +681,200 @@ void PluginCallsFromDllMain(HostileHost&) {
   }
 }
 
+// Exceptions raised at an address in an image range, or in touching one, from the moment it is
+// watched: a thread that runs into an unloaded image faults there, even where Wine swallows the
+// fault inside a window callback. A vectored handler sees each at first chance.
+class ImageFaults {
+ public:
+  explicit ImageFaults(const ImageRange& image) {
+    image_ = image;
+    faults_ = 0;
+    handler_ = AddVectoredExceptionHandler(1, &ImageFaults::OnException);
+  }
+  ~ImageFaults() {
+    if (handler_ != nullptr) RemoveVectoredExceptionHandler(handler_);
+  }
+  ImageFaults(const ImageFaults&) = delete;
+  ImageFaults& operator=(const ImageFaults&) = delete;
+
+  LONG Count() const { return faults_; }
+
+ private:
+  static LONG CALLBACK OnException(EXCEPTION_POINTERS* exception) {
+    const EXCEPTION_RECORD* record = exception->ExceptionRecord;
+    bool inImage = image_.Holds(record->ExceptionAddress);
+    if (record->ExceptionCode == EXCEPTION_ACCESS_VIOLATION && record->NumberParameters >= 2) {
+      inImage = inImage || image_.Holds(reinterpret_cast<const void*>(record->ExceptionInformation[1]));
+    }
+    if (inImage) InterlockedIncrement(&faults_);
+    return EXCEPTION_CONTINUE_SEARCH;
+  }
+
+  static inline ImageRange image_;
+  static inline LONG faults_ = 0;
+  void* handler_ = nullptr;
+};
+
+// Whether the library's image is still mapped at `image`.
+bool ImageMapped(const ImageRange& image) {
+  MEMORY_BASIC_INFORMATION region = {};
+  return VirtualQuery(reinterpret_cast<const void*>(image.base), &region, sizeof(region)) == sizeof(region) &&
+         region.State == MEM_COMMIT && region.Type == MEM_IMAGE;
+}
+
+// Sees the library's window enter a loop of DefWindowProcA's (a move, a size, a menu): the
+// messages that the loop sends it first, on this thread.
+class ModalLoopWatch {
+ public:
+  ModalLoopWatch() {
+    self_ = this;
+    hook_ = SetWindowsHookExA(WH_CALLWNDPROC, &ModalLoopWatch::OnMessage, nullptr, GetCurrentThreadId());
+  }
+  ~ModalLoopWatch() {
+    if (hook_ != nullptr) UnhookWindowsHookEx(hook_);
+    self_ = nullptr;
+  }
+  ModalLoopWatch(const ModalLoopWatch&) = delete;
+  ModalLoopWatch& operator=(const ModalLoopWatch&) = delete;
+
+  bool Hooked() const { return hook_ != nullptr; }
+  bool Entered() const { return entered_; }
+
+ private:
+  static LRESULT CALLBACK OnMessage(int code, WPARAM wParam, LPARAM lParam) {
+    const CWPSTRUCT* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    char name[64];
+    if (code == HC_ACTION && self_ != nullptr &&
+        (sent->message == WM_ENTERSIZEMOVE || sent->message == WM_ENTERMENULOOP) &&
+        GetClassNameA(sent->hwnd, name, sizeof(name)) && lstrcmpA(name, kLibraryWindowClass) == 0) {
+      self_->entered_ = true;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+
+  static inline ModalLoopWatch* self_ = nullptr;
+  HHOOK hook_ = nullptr;
+  bool entered_ = false;
+};
+
+// Another process makes the hidden window's owner (this thread) run one of DefWindowProcA's
+// loops for it; a key that the loop dispatches to the host's handler stops and unloads the
+// library there, or only unloads it. The loop then returns through no code of the library's, and
+// the host pumps on.
+struct ForeignLoop {
+  const char* name;
+  WPARAM command;
+  bool stopFirst;
+};
+
+void ForeignModalLoops(HostileHost& t) {
+  const ForeignLoop loops[] = {
+      {"move, stop and unload", SC_MOVE | HTCAPTION, true},
+      {"move, unload", SC_MOVE | HTCAPTION, false},
+      {"size, stop and unload", SC_SIZE | WMSZ_BOTTOMRIGHT, true},
+      {"size, unload", SC_SIZE | WMSZ_BOTTOMRIGHT, false},
+      {"system menu, stop and unload", SC_KEYMENU, true},
+      {"system menu, unload", SC_KEYMENU, false},
+  };
+  int round = 0;
+  for (const ForeignLoop& loop : loops) {
+    SCOPED_TRACE(loop.name);
+    const ULONGLONG roundBegin = GetTickCount64();
+    SimulatorScript script(Codes(200));
+    const std::string events = "QuorlinRcTest.ModalLoop." + std::to_string(GetCurrentProcessId()) + "." +
+                               std::to_string(round++);
+    const win32::unique_handle left(CreateEventA(nullptr, TRUE, FALSE, (events + ".left").c_str()));
+    const win32::unique_handle done(CreateEventA(nullptr, TRUE, FALSE, (events + ".done").c_str()));
+    ImageRange image;
+    ULONGLONG unloadTook = 0;
+    bool unloadedInLoop = false;
+    LONG faults = 0;
+    {
+      RemoteControlDll library;
+      t.Host().Clear();
+      t.StartAndTakeAKey(library);
+      ASSERT_FALSE(testing::Test::HasFatalFailure());
+      image = RangeOf(library.Module());
+      const ImageFaults watch(image);
+      const ModalLoopWatch modal;
+      ASSERT_TRUE(modal.Hooked());
+      t.Host().OnKey([&](uint8_t) {
+        if (!modal.Entered() || unloadedInLoop) return;
+        const ULONGLONG begin = GetTickCount64();
+        if (loop.stopFirst) library.UnInit();
+        library.UnloadWithoutStop();
+        unloadTook = GetTickCount64() - begin;
+        unloadedInLoop = true;
+        SetEvent(left.get());
+      });
+      char command[32];
+      std::snprintf(command, sizeof(command), "0x%llx", static_cast<unsigned long long>(loop.command));
+      ChildResult child;
+      const win32::unique_handle childDone(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+      std::thread other([&] {
+        child = RunChild("forge_notification.exe",
+                         {"modal", std::to_string(GetCurrentProcessId()), Hex(reinterpret_cast<uintptr_t>(t.Host().Handle())),
+                          command, events},
+                         30000);
+        SetEvent(childDone.get());
+      });
+      // Back here, the loop has returned: the message that started it is dispatched.
+      const ULONGLONG begin = GetTickCount64();
+      while (WaitForSingleObject(childDone.get(), 0) == WAIT_TIMEOUT && GetTickCount64() - begin < 25000) {
+        t.Host().PumpFor(5);
+        if (unloadedInLoop) SetEvent(done.get());
+      }
+      SetEvent(left.get());
+      SetEvent(done.get());
+      other.join();
+      t.Host().OnKey(nullptr);
+      t.Host().PumpFor(200);
+      faults = watch.Count();
+      EXPECT_FALSE(child.timedOut);
+      EXPECT_EQ(child.exitCode, 0u) << child.out << child.err;
+    }
+    std::printf("  %s: FreeLibrary inside the loop %llu ms, round %llu ms\n", loop.name, unloadTook,
+                GetTickCount64() - roundBegin);
+    EXPECT_TRUE(unloadedInLoop) << "the loop never dispatched a key to the host";
+    EXPECT_EQ(faults, 0) << "faults in the library's image";
+    EXPECT_LT(unloadTook, kPromptMs);
+    EXPECT_FALSE(ImageMapped(image)) << "the unload left the image mapped";
+    EXPECT_TRUE(LibraryWindowsOfProcess().empty());
+    ExpectNoClassReachingTheImage(image);
+    t.ExpectKeysFromAFreshStart();
+  }
+}
+
+// Another process broadcasts the library's stop message and posts it to the hidden window with
+// guessed parameters: no window goes, and keys go on.
+void ForgedStops(HostileHost& t) {
+  SimulatorScript script(Codes(100));
+  RemoteControlDll library;
+  t.StartAndTakeAKey(library);
+  const HWND window = LibraryWindow();
+  ASSERT_NE(window, nullptr);
+
+  ChildResult child;
+  const win32::unique_handle sent(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  std::thread other([&] {
+    child = RunChild("forge_notification.exe", {"stop", std::to_string(GetCurrentProcessId())}, 20000);
+    SetEvent(sent.get());
+  });
+  while (WaitForSingleObject(sent.get(), 0) == WAIT_TIMEOUT) t.Host().PumpFor(5);
+  other.join();
+  EXPECT_FALSE(child.timedOut);
+  EXPECT_EQ(child.exitCode, 0u) << child.out << child.err;
+
+  // Every forged stop is queued for this thread by now.
+  t.Host().Mark();
+  ASSERT_TRUE(t.Host().PumpUntilMarked(kKeyMs));
+  EXPECT_TRUE(IsWindow(window)) << "a forged stop destroyed the window";
+  const size_t keys = t.Host().Received().size();
+  EXPECT_TRUE(t.Host().PumpUntilKeys(keys + 2, 2 * kKeyMs)) << "keys stopped after the forged stops";
+  EXPECT_EQ(library.UnInit(), S_OK);
+  EXPECT_TRUE(LibraryWindowsOfProcess().empty());
+}
+
 TEST_P(HostileHost, Survives) {
   QuorlinWatchdogArm(GetParam().name, QuorlinWatchdogSeconds(GetParam().watchdogSeconds));
   const ULONGLONG begin = GetTickCount64();
@@ -707,7 +901,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Row{"UnloadWhileStreamingRepeatedly", 120, &UnloadWhileStreamingRepeatedly},
                     Row{"SecondStartFromAnotherThreadWhileTheFirstWindowGoes", 120,
                         &SecondStartFromAnotherThreadWhileTheFirstWindowGoes},
-                    Row{"PluginCallsFromDllMain", 90, &PluginCallsFromDllMain}),
+                    Row{"PluginCallsFromDllMain", 90, &PluginCallsFromDllMain},
+                    Row{"ForeignModalLoops", 150, &ForeignModalLoops},
+                    Row{"ForgedStops", 30, &ForgedStops}),
     [](const testing::TestParamInfo<Row>& row) { return std::string(row.param.name); });
 
 }  // namespace
