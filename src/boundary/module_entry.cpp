@@ -35,11 +35,8 @@ void Unload() {
   // the image stays mapped for the life of the process: that thread returns into code that is
   // still there.
   const BOOL procedureLeft = NotifyWindow::AwaitProcedureExit(kProcedureExitMs);
-  if (procedureLeft) {
-    NotifyWindow::ReleaseProcedure();
-  } else {
-    PinThisModule();
-  }
+  if (!procedureLeft) PinThisModule();
+  NotifyWindow::ReleaseProcedure();
   if (g_backend != nullptr) {
     g_backend->AbandonGraph(PciRemoteControl::Abandon::kReleaseLater);
     // A thread still inside reads the back-end: its memory is then left to the process.

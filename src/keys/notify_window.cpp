@@ -291,7 +291,9 @@ BOOL NotifyWindow::AwaitProcedureExit(DWORD timeoutMs) {
 void NotifyWindow::ReleaseProcedure() {
   ProcedureStub* const stub = static_cast<ProcedureStub*>(
       InterlockedExchangePointer(reinterpret_cast<void* volatile*>(&g_procedure), nullptr));
-  if (stub != nullptr) stub->Release();
+  // With a thread still inside, the stub stays claimed for the life of the process: it counts
+  // that thread out when its handler returns.
+  if (stub != nullptr && stub->ThreadsInside() == 0) stub->Release();
 }
 
 void NotifyWindow::UnregisterWindowClass() { UnregisterClassA(kNotifyWindowClassName, g_module); }

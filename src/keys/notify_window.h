@@ -104,7 +104,8 @@ class NotifyWindow {
   //    property request, or in the last Release of the reference its re-arm held (both run the
   //    driver's code, which may take any lock, the loader lock too), or the calling thread
   //    itself when a message dispatched inside the handler unloads the library.
-  // 4. ReleaseProcedure, only when the wait ended: gives the stub back for a later load.
+  // 4. ReleaseProcedure: the module forgets its stub, so that a later load claims one of its
+  //    own; the stub is given back for it only when no thread is inside.
   // 5. UnregisterWindowClass: fails, leaving the class on the detached stub, while a window of
   //    another thread is still alive.
   static void RetireWindows();

@@ -3,8 +3,10 @@
 // filter, the key at the host window, and a stop that leaves nothing referenced.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <map>
+#include <thread>
 
 #include "capture_world.h"
 #include "library_window.h"
@@ -97,6 +99,79 @@ TEST(DllCapture, StartStopRoundsLeaveNoHandleOrWindowBehind) {
   library.Free();
   world.Unregister();
   EXPECT_TRUE(world.AllReleased());
+}
+
+// A receiver whose register read blocks for 3 s while another thread unloads the library: the
+// unload's wait for the thread inside runs out, and the image stays mapped for it. When the read
+// returns, that thread completes its re-arm in the library's code and leaves through it; a
+// later load of the same image starts and delivers keys. Runs alone: the image stays in the
+// process.
+TEST(DllPinned, UnloadWhileAReadBlocksLeavesTheImageMappedForTheThreadInside) {
+  ComApartment apartment;
+  DoubleLog::Clear();
+  CaptureWorld world;
+  world.AddGraph();
+  world.AddDump();
+  const win32::unique_handle inRead(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  std::atomic<int> requests{0};
+  std::atomic<bool> blockNextRead{true};
+  LARGE_INTEGER readReturned = {};
+  world.receiver.propertyRequest = [&](bool set, REFGUID, DWORD, BYTE*, DWORD, BYTE*, DWORD) {
+    ++requests;
+    if (!set && blockNextRead.exchange(false)) {
+      SetEvent(inRead.get());
+      Sleep(3000);
+      QueryPerformanceCounter(&readReturned);
+    }
+    return S_OK;
+  };
+  world.Register();
+  KeyHost host;
+
+  LoadedLibrary library;
+  ASSERT_TRUE(library.Loaded());
+  ASSERT_EQ(S_OK, library.Init(host.Handle(), 0));
+  ASSERT_EQ(1u, world.Dump().notifyWindows.size());
+  const HWND window = world.Dump().notifyWindows[0];
+  const HMODULE image = library.Module();
+
+  LARGE_INTEGER unloaded = {};
+  std::thread unloader([&] {
+    if (WaitForSingleObject(inRead.get(), 10000) != WAIT_OBJECT_0) return;
+    library.Free();
+    QueryPerformanceCounter(&unloaded);
+  });
+  const PulseBuffer samples = EncodePulseCode(0x11223344);
+  SendMessageA(window, static_cast<UINT>(kWorldNotifyMessage), reinterpret_cast<WPARAM>(samples.data()),
+               static_cast<LPARAM>(samples.size()));
+  unloader.join();
+
+  ASSERT_NE(0, unloaded.QuadPart) << "the read never began";
+  EXPECT_LT(unloaded.QuadPart, readReturned.QuadPart) << "FreeLibrary waited for the read";
+  EXPECT_EQ(5, requests.load()) << "the re-arm did not complete in the image after the read returned";
+  EXPECT_EQ(image, GetModuleHandleW(L"QuorlinPCIRC.dll")) << "the image was unloaded under the thread";
+  MEMORY_BASIC_INFORMATION region = {};
+  ASSERT_EQ(sizeof(region), VirtualQuery(image, &region, sizeof(region)));
+  EXPECT_EQ(static_cast<DWORD>(MEM_IMAGE), region.Type);
+  EXPECT_EQ(std::vector<LPARAM>{}, TakeKeys(host)) << "a key after the unload";
+  // The window was told to go at its owner's next message.
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+  EXPECT_FALSE(IsWindow(window));
+
+  {
+    LoadedLibrary again;
+    ASSERT_TRUE(again.Loaded());
+    ASSERT_EQ(S_OK, again.Init(host.Handle(), 0));
+    ASSERT_EQ(2u, world.Dump(1).notifyWindows.size() + world.Dump(0).notifyWindows.size());
+    const HWND second = world.Dump(1).notifyWindows.at(0);
+    SendMessageA(second, static_cast<UINT>(kWorldNotifyMessage), reinterpret_cast<WPARAM>(samples.data()),
+                 static_cast<LPARAM>(samples.size()));
+    EXPECT_EQ(std::vector<LPARAM>{0x33}, TakeKeys(host)) << "a start in the pinned image";
+    EXPECT_EQ(S_OK, again.UnInit());
+  }
+  world.Unregister();
+  EXPECT_TRUE(world.AllReleasedWithin(5000));
 }
 
 }  // namespace
