@@ -75,7 +75,7 @@ std::vector<std::string> After(const HostRun& run, const std::string& marker) {
 
 bool FromTheGraph(const std::string& line) {
   // Class objects are COM's; everything else was handed to the library.
-  return line.rfind("host:", 0) != 0 && line.find("Class:") == std::string::npos;
+  return line.rfind("host:", 0) != 0 && line.rfind("plugin:", 0) != 0 && line.find("Class:") == std::string::npos;
 }
 
 bool IsARelease(const std::string& line) {
@@ -93,6 +93,22 @@ TEST(DllDetach, AtProcessExitReleasesNothingOfTheGraph) {
   EXPECT_NE(run.lines.end(), std::find(run.lines.begin(), run.lines.end(), "host: started 0x00000000"));
   for (const std::string& line : After(run, "host: exiting")) {
     EXPECT_FALSE(FromTheGraph(line)) << line;
+  }
+}
+
+// A plugin of the host's stops remote control from its DllMain while the process ends: the stop
+// returns S_OK at once and touches nothing, neither the graph, whose modules may be gone, nor the
+// window; the process takes both. A stop that took the exit for an unload would destroy the
+// window there.
+TEST(DllDetach, StopFromAPluginsDetachAtProcessExitTouchesNothing) {
+  const HostRun run = RunExitHost("plugin-exit");
+  EXPECT_EQ(0u, run.exitCode);
+  EXPECT_NE(run.lines.end(), std::find(run.lines.begin(), run.lines.end(), "host: started 0x00000000"));
+  const std::vector<std::string> after = After(run, "host: exiting");
+  EXPECT_NE(after.end(), std::find(after.begin(), after.end(), "plugin: UnInitRemoteControl 0x00000000"));
+  for (const std::string& line : after) {
+    EXPECT_FALSE(FromTheGraph(line)) << line;
+    EXPECT_NE(line, "host: the library's window destroyed");
   }
 }
 

@@ -19,6 +19,19 @@ namespace {
 // As the loader passes it at a detach during process exit.
 LPVOID const kProcessExit = reinterpret_cast<LPVOID>(static_cast<INT_PTR>(1));
 
+// The process's loader lock, as a DllMain holds it.
+RTL_CRITICAL_SECTION* LoaderLock() {
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#endif
+  const BYTE* peb = reinterpret_cast<const BYTE*>(NtCurrentTeb()->ProcessEnvironmentBlock);
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+  return *reinterpret_cast<RTL_CRITICAL_SECTION* const*>(peb + (sizeof(void*) == 8 ? 0x110 : 0xA0));
+}
+
 class ModuleEntryTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -150,9 +163,16 @@ TEST_F(ModuleEntryTest, DetachOnUnloadReleasesTheGraphLaterAndRetiresTheWindow) 
   Attach();
   ASSERT_EQ(S_OK, InitRemoteControl(host.Handle(), 0));
   const HWND window = g_backend->GetNotifyWindow().GetWindow();
+  const auto counts = Counts();
   DoubleLog::Clear();
 
-  EXPECT_TRUE(DllMain(module, DLL_PROCESS_DETACH, nullptr));
+  // As FreeLibrary calls it: under the loader lock, which the release threads need to start.
+  EnterCriticalSection(LoaderLock());
+  const BOOL detached = DllMain(module, DLL_PROCESS_DETACH, nullptr);
+  const auto countsInside = Counts();
+  LeaveCriticalSection(LoaderLock());
+  EXPECT_TRUE(detached);
+  EXPECT_EQ(counts, countsInside) << "a reference of the graph was released inside FreeLibrary";
   EXPECT_EQ(nullptr, g_backend);
   EXPECT_EQ(nullptr, g_notifyWindow);
   EXPECT_FALSE(IsWindow(window));
@@ -296,19 +316,6 @@ TEST_F(ModuleEntryTest, DetachAtProcessExitReleasesNothing) {
   EXPECT_EQ(counts, Counts());
   EXPECT_TRUE(DoubleLog::Events().empty());
   EXPECT_EQ(backend, g_backend);
-}
-
-// The process's loader lock, as a DllMain holds it.
-RTL_CRITICAL_SECTION* LoaderLock() {
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
-#endif
-  const BYTE* peb = reinterpret_cast<const BYTE*>(NtCurrentTeb()->ProcessEnvironmentBlock);
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-  return *reinterpret_cast<RTL_CRITICAL_SECTION* const*>(peb + (sizeof(void*) == 8 ? 0x110 : 0xA0));
 }
 
 // A host's DllMain calls the exports: the start is refused at once, the stop abandons the graph

@@ -121,4 +121,30 @@ TEST_F(PciRemoteControlTest, CloseTakesTheGraphDownBeforeDestroyingTheWindow) {
   EXPECT_TRUE(DoubleLog::InOrder({"graph: RemoveFilter receiver", "graph: freed", "window: WM_DESTROY"}));
 }
 
+// Destroyed while open, as an unload leaves it when the graph is not abandoned: the graph's
+// references go first, in reverse order of their members (dump filter, receiver, the dump
+// filter's notification interface, the graph manager), all while the NotifyWindow still
+// exists; the NotifyWindow goes after them.
+std::string NotifyWindowState() { return g_notifyWindow != nullptr ? "" : " after the NotifyWindow"; }
+
+TEST_F(PciRemoteControlTest, DestructorReleasesTheGraphThenDestroysTheNotifyWindow) {
+  ASSERT_EQ(S_OK, backend->Open());
+  const HWND window = backend->GetNotifyWindow().GetWindow();
+  DoubleLog::Clear();
+  DoubleLog::LogEveryRelease(true);
+  DoubleLog::AnnotateWith(&NotifyWindowState);
+  backend.reset();
+  DoubleLog::AnnotateWith(nullptr);
+  DoubleLog::LogEveryRelease(false);
+
+  EXPECT_EQ(nullptr, g_notifyWindow);
+  EXPECT_TRUE(DoubleLog::InOrder({"dump: Release", "receiver: Release", "dump: Release", "graph: freed"}));
+  for (const std::string& event : DoubleLog::Events()) {
+    EXPECT_EQ(std::string::npos, event.find("after the NotifyWindow")) << event;
+    EXPECT_EQ(std::string::npos, event.find("RemoveFilter")) << "the graph is not emptied: " << event;
+  }
+  EXPECT_TRUE(IsWindow(window)) << "the destructor leaves the window";
+  DestroyWindow(window);
+}
+
 }  // namespace

@@ -11,6 +11,7 @@ std::vector<std::string>& LogEvents() {
 }
 
 HANDLE g_echo = nullptr;
+std::string (*g_annotate)() = nullptr;
 bool g_everyRelease = false;
 
 // The library releases what it abandons at an unload on threads of their own, so the log and the
@@ -35,8 +36,9 @@ class DoubleLock {
 
 }  // namespace
 
-void DoubleLog::Record(const std::string& event) {
+void DoubleLog::Record(const std::string& text) {
   const DoubleLock hold;
+  const std::string event = g_annotate != nullptr ? text + g_annotate() : text;
   LogEvents().push_back(event);
   if (g_echo != nullptr) {
     const std::string line = event + "\n";
@@ -46,6 +48,11 @@ void DoubleLog::Record(const std::string& event) {
 }
 
 const std::vector<std::string>& DoubleLog::Events() { return LogEvents(); }
+
+void DoubleLog::AnnotateWith(std::string (*annotate)()) {
+  const DoubleLock hold;
+  g_annotate = annotate;
+}
 
 void DoubleLog::Clear() {
   const DoubleLock hold;

@@ -21,6 +21,9 @@ class DoubleLog {
   static void Clear();
   // Also writes each event and a newline to this handle (a child process's standard output).
   static void EchoTo(HANDLE output);
+  // Appends what `annotate` returns to each event from now on (null: nothing), so that a test
+  // sees the state of the code under test at each call.
+  static void AnnotateWith(std::string (*annotate)());
   // Also logs "<name>: Release" for every release, not only the last.
   static void LogEveryRelease(bool on);
   static bool LoggingEveryRelease();
