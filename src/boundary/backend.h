@@ -4,13 +4,18 @@
 // implementation, is driven instead by the sample dump filter's notifications to its
 // NotifyWindow, and builds and takes down the capture graph (graph/capture_graph.h).
 //
-// Ownership: g_backend owns the one PciRemoteControl from process attach to detach. That object
-// owns its NotifyWindow and its CaptureGraph, which holds the graph, filter and
-// notification-interface references and borrows the NotifyWindow; the graph goes first. The host owns the host window; the back-end only
-// posts to it.
+// Ownership: g_backend owns the one PciRemoteControl from process attach to detach (an unload
+// whose wait for the window's owner runs out leaves it to the process instead). That object owns
+// its NotifyWindow and its CaptureGraph, which holds the graph, filter and notification-interface
+// references and borrows the NotifyWindow; the graph goes first. The host owns the host window;
+// the back-end only posts to it.
 //
-// Thread affinity: every operation runs on the host thread that calls the exports and pumps its
-// messages. No locks; PciRemoteControl starts no thread.
+// Thread affinity: the exports run on whichever host thread calls them, one call at a time
+// (exports.cpp refuses a call made while another runs); the notification window lives on the
+// thread that opened it, and its notifications run there (see notify_window.h, whose one lock
+// guards what a stop from another thread shares with them). The back-end runs none of its own
+// code on a thread of its own; only AbandonGraph starts threads, whose start routine is each
+// graph object's own Release.
 #ifndef QUORLIN_BOUNDARY_BACKEND_H
 #define QUORLIN_BOUNDARY_BACKEND_H
 

@@ -48,8 +48,9 @@ HRESULT WINAPI UnInitRemoteControl() {
   if (g_backend == nullptr) return E_POINTER;
   const ExportCall call;
   if (!call.Entered()) return VFW_E_WRONG_STATE;
-  // From a DllMain, or while the process ends, nothing may wait: the graph is abandoned as an
-  // unload while started abandons it.
+  // While the process ends, nothing is touched: the graph's modules may be gone, and the process
+  // takes the graph and the window with it. From a DllMain nothing may wait: the graph is
+  // abandoned as an unload while started abandons it.
   if (IsProcessEnding()) {
     g_backend->AbandonGraph(PciRemoteControl::Abandon::kLeaveToTheProcess);
     return S_OK;

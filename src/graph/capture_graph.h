@@ -60,8 +60,9 @@ class CaptureGraph {
   // manager's last release stops the graph and waits for a thread of the manager's own, which
   // cannot run while the loader lock is held. kReleaseLater hands each reference to a new thread
   // whose start routine is the object's own IUnknown::Release, so that thread runs no code of
-  // this module and starts only once the loader lock is free; kLeaveToTheProcess, for a process
-  // that is ending, keeps them.
+  // this module and starts only once the loader lock is free; a reference whose thread cannot be
+  // created is left to the process, since releasing it here could wait under the loader lock.
+  // kLeaveToTheProcess, for a process that is ending, keeps them all.
   enum class Abandon { kReleaseLater, kLeaveToTheProcess };
   void AbandonGraph(Abandon how);
 
