@@ -6,7 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
-// The ProcedureStubPage: the process's page of stubs, made once and found again by later loads.
+// The process's page of stubs, made once and found again by later loads.
 class ProcedureStubPage {
  public:
   static ProcedureStub* Stubs();
@@ -31,7 +31,9 @@ constexpr size_t kSignatureOffset = kDefWindowProcOffset + 8;
 constexpr char kSignature[8] = {'Q', 'R', 'C', 'S', 'T', 'U', 'B', '1'};
 constexpr size_t kUnwindInfoOffset = kSignatureOffset + sizeof(kSignature);
 constexpr size_t kFunctionTableOffset = kUnwindInfoOffset + 16;
-
+// The smallest page of x86 and x64 holds it all; each stub takes 89 bytes at most (x64).
+constexpr size_t kRuntimeFunctionBytes = 12;
+static_assert(kFunctionTableOffset + kProcedureStubs * kRuntimeFunctionBytes <= 4096, "one code page");
 
 // What this module found or made; the page itself outlives it.
 ProcedureStub* volatile g_stubs = nullptr;
@@ -133,7 +135,7 @@ void ProcedureStubPage::PublishUnwindInfo(BYTE* page) {
                       static_cast<DWORD>(kProcedureStubs), reinterpret_cast<DWORD64>(page));
 }
 
-#else
+#elif defined(_M_IX86) || defined(__i386__)
 
 void ProcedureStubPage::WriteStub(BYTE* code, const ProcedureStub& data, const BYTE* defWindowProcCell) {
   Emitter e(code);
@@ -158,9 +160,12 @@ void ProcedureStubPage::WriteStub(BYTE* code, const ProcedureStub& data, const B
   e.Absolute(defWindowProcCell);
 }
 
+// x86 unwinds through the stack's chain of exception records, which the stub leaves alone.
 void ProcedureStubPage::WriteUnwindInfo(BYTE*) {}
 void ProcedureStubPage::PublishUnwindInfo(BYTE*) {}
 
+#else
+#error "The window procedure's stub is written for x86 and x64."
 #endif
 
 BYTE* ProcedureStubPage::Make(DWORD pageSize) {

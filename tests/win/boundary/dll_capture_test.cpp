@@ -17,6 +17,12 @@
 
 namespace {
 
+// The dump filter's notification of one sample buffer, as its delivery thread sends it.
+void SendSamples(HWND window, const PulseBuffer& samples) {
+  SendMessageA(window, static_cast<UINT>(kWorldNotifyMessage), reinterpret_cast<WPARAM>(samples.data()),
+               static_cast<LPARAM>(samples.size()));
+}
+
 // The request block that starts at the property data.
 RegisterRequest BlockAt(const BYTE* data) {
   RegisterRequest block{};
@@ -52,8 +58,7 @@ TEST(DllCapture, DeliversKeysFromTheDumpFilterToTheHostWindow) {
     const HWND window = world.Dump().notifyWindows[0];
 
     const PulseBuffer samples = EncodePulseCode(0x11223344);
-    SendMessageA(window, static_cast<UINT>(kWorldNotifyMessage), reinterpret_cast<WPARAM>(samples.data()),
-                 static_cast<LPARAM>(samples.size()));
+    SendSamples(window, samples);
     EXPECT_EQ(std::vector<LPARAM>{0x33}, TakeKeys(host));
     EXPECT_EQ(5, requests);
     EXPECT_EQ(0x00000178u, registers[0xE0]);
@@ -142,8 +147,7 @@ TEST(DllPinned, UnloadWhileAReadBlocksLeavesTheImageMappedForTheThreadInside) {
     QueryPerformanceCounter(&unloaded);
   });
   const PulseBuffer samples = EncodePulseCode(0x11223344);
-  SendMessageA(window, static_cast<UINT>(kWorldNotifyMessage), reinterpret_cast<WPARAM>(samples.data()),
-               static_cast<LPARAM>(samples.size()));
+  SendSamples(window, samples);
   unloader.join();
 
   ASSERT_NE(0, unloaded.QuadPart) << "the read never began";
@@ -165,8 +169,7 @@ TEST(DllPinned, UnloadWhileAReadBlocksLeavesTheImageMappedForTheThreadInside) {
     ASSERT_EQ(S_OK, again.Init(host.Handle(), 0));
     ASSERT_EQ(2u, world.Dump(1).notifyWindows.size() + world.Dump(0).notifyWindows.size());
     const HWND second = world.Dump(1).notifyWindows.at(0);
-    SendMessageA(second, static_cast<UINT>(kWorldNotifyMessage), reinterpret_cast<WPARAM>(samples.data()),
-                 static_cast<LPARAM>(samples.size()));
+    SendSamples(second, samples);
     EXPECT_EQ(std::vector<LPARAM>{0x33}, TakeKeys(host)) << "a start in the pinned image";
     EXPECT_EQ(S_OK, again.UnInit());
   }
