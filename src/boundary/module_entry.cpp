@@ -29,9 +29,9 @@ void Unload() {
   NotifyWindow::RetireWindows();
   NotifyWindow::DetachProcedure();
   // Waiting here holds the loader lock. A thread still inside the handler is in the re-arm pause
-  // (Sleep), in a property request or in the last Release of its re-arm's reference; the last
-  // two run the driver's code, which may wait for the loader lock, and the calling thread itself
-  // may be the one inside. So the wait is bounded, and when it ends with a thread still inside,
+  // (Sleep), in a property request or in the last Release of its re-arm's reference, which run
+  // the driver's code and may wait for the loader lock, or in a hook of the host's that the
+  // handler's DestroyWindow runs; the calling thread itself may be the one inside. So the wait is bounded, and when it ends with a thread still inside,
   // the image stays mapped for the life of the process: that thread returns into code that is
   // still there.
   const BOOL procedureLeft = NotifyWindow::AwaitProcedureExit(kProcedureExitMs);
