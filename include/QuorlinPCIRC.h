@@ -20,7 +20,8 @@
  * the same message from anyone else is ignored).
  *
  * The hidden window's procedure is a small stub outside the library's image, in memory that the
- * library allocates once per process and never frees. The library's code returns to it before
+ * library allocates once per process and never frees (a later load finds it again through a
+ * window class of the program's own, "QuorlinPCIRC.ProcedureStubs", which is never unregistered). The library's code returns to it before
  * DefWindowProcA runs, so the host may unload the library from any message it handles, also from
  * one dispatched by a loop of DefWindowProcA's for the hidden window (a move or a size that
  * another program forces on it, its system menu). Once the library is gone, the stub calls

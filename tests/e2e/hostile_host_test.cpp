@@ -16,11 +16,14 @@
 #include <thread>
 #include <vector>
 
+#include "capture_graph_host.h"
 #include "child_process.h"
 #include "expected_samples.h"
+#include "fixed_interface.h"
 #include "key_host.h"
 #include "library_window.h"
 #include "process_usage.h"
+#include "receiver_tap.h"
 #include "remote_control_dll.h"
 #include "simulator_script.h"
 #include "start_stop_round.h"
@@ -508,6 +511,9 @@ constexpr WPARAM kStoppedMark = 0x5709;
 
 void StopFromAnotherThreadInThePause(HostileHost& t) {
   SimulatorScript script(Codes(100));
+  // The receiver the library drives, read after the stop.
+  ReceiverTap tap;
+  ASSERT_HRESULT_SUCCEEDED(tap.Result());
   RemoteControlDll library;
   t.StartAndTakeAKey(library);
   ASSERT_FALSE(testing::Test::HasFatalFailure());
@@ -528,6 +534,16 @@ void StopFromAnotherThreadInThePause(HostileHost& t) {
   ASSERT_LT(mark, received.size()) << "the stop's mark never arrived";
   EXPECT_EQ(received.size() - mark - 1, 0u) << "keys posted after UnInitRemoteControl returned";
   EXPECT_TRUE(LibraryWindowsOfProcess().empty());
+
+  // The re-arm that the stop came into completed: the receiver is left armed for the next start,
+  // the control register's arm bit set again and the status register's set.
+  ASSERT_NE(tap.Registers(), nullptr);
+  DWORD control = 0;
+  DWORD status = 0;
+  ASSERT_HRESULT_SUCCEEDED(ReadReceiverRegister(tap.Registers(), fixed::kControlRegister, fixed::kControlSelector, &control));
+  ASSERT_HRESULT_SUCCEEDED(ReadReceiverRegister(tap.Registers(), fixed::kStatusRegister, fixed::kStatusSelector, &status));
+  EXPECT_NE(control & fixed::kControlArmBit, 0u) << std::hex << "register 0xE0: " << control;
+  EXPECT_NE(status & fixed::kStatusArmBit, 0u) << std::hex << "register 0x2C: " << status;
 }
 
 unsigned long CountOfThisProcess(DWORD what) {
