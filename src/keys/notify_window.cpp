@@ -35,13 +35,13 @@ void MakeStopProof() {
   WPARAM w = 0;
   LPARAM l = 0;
   if (!RtlGenRandom(&w, sizeof(w)) || !RtlGenRandom(&l, sizeof(l))) {
-    // Without the system's generator: what another process cannot see of this one.
+    // Without the system's generator, a weaker mix of the time and an address of this process.
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
     w = static_cast<WPARAM>(now.QuadPart) ^ reinterpret_cast<WPARAM>(&now);
     l = static_cast<LPARAM>(GetTickCount64() * 0x9E3779B97F4A7C15ull) ^ reinterpret_cast<LPARAM>(&w);
   }
-  // Zero is what a guess tries first.
+  // Never zero, which is what a forger tries first.
   g_stopProofW = w | 1;
   g_stopProofL = l | 1;
   InterlockedExchange(&g_stopProofMade, 1);

@@ -196,7 +196,8 @@ BYTE* ProcedureStubPage::Make(DWORD pageSize) {
 }
 
 // The page an earlier load made, if the directory class names one: a private region of this
-// process, execute-read, that starts with the stubs and holds the signature.
+// process, execute-read, that starts with the stubs and holds the signature of their layout,
+// followed by the writable page of their data.
 BYTE* ProcedureStubPage::Find(DWORD pageSize) {
   WNDCLASSEXA directory = {};
   directory.cbSize = sizeof(directory);
@@ -209,6 +210,11 @@ BYTE* ProcedureStubPage::Find(DWORD pageSize) {
     return nullptr;
   }
   if (std::memcmp(page + kSignatureOffset, kSignature, sizeof(kSignature)) != 0) return nullptr;
+  // And the stubs' counts and handlers right after it, writable.
+  if (VirtualQuery(page + pageSize, &region, sizeof(region)) != sizeof(region)) return nullptr;
+  if (region.AllocationBase != page || region.State != MEM_COMMIT || region.Protect != PAGE_READWRITE) {
+    return nullptr;
+  }
   return page;
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <thread>
+#include <vector>
 
 #include "capture_world.h"
 #include "library_window.h"
@@ -102,6 +103,37 @@ TEST(DllCapture, StartStopRoundsLeaveNoHandleOrWindowBehind) {
   EXPECT_EQ(std::vector<HWND>{}, LibraryWindowsOfThread());
 
   library.Free();
+  world.Unregister();
+  EXPECT_TRUE(world.AllReleased());
+}
+
+// Each load of the library in the process takes the hidden window's procedure from the one page
+// of stubs that the first load made: reloads neither make pages of their own nor leave any.
+TEST(DllCapture, LoadsAfterTheFirstUseTheProcesssPageOfStubs) {
+  ComApartment apartment;
+  DoubleLog::Clear();
+  CaptureWorld world;
+  constexpr int kLoads = 3;
+  for (int load = 1; load < kLoads; ++load) {
+    world.AddGraph();
+    world.AddDump();
+  }
+  world.receiver.propertyRequest = [](bool, REFGUID, DWORD, BYTE*, DWORD, BYTE*, DWORD) { return S_OK; };
+  world.Register();
+  KeyHost host;
+  std::vector<void*> pages;
+  for (int load = 0; load < kLoads; ++load) {
+    LoadedLibrary library;
+    ASSERT_TRUE(library.Loaded());
+    ASSERT_EQ(S_OK, library.Init(host.Handle(), 0));
+    const HWND window = world.Dump(static_cast<size_t>(load)).notifyWindows.at(0);
+    MEMORY_BASIC_INFORMATION region = {};
+    ASSERT_EQ(sizeof(region), VirtualQuery(reinterpret_cast<void*>(GetWindowLongPtrA(window, GWLP_WNDPROC)),
+                                           &region, sizeof(region)));
+    pages.push_back(region.AllocationBase);
+    EXPECT_EQ(S_OK, library.UnInit());
+  }
+  EXPECT_EQ(std::vector<void*>(kLoads, pages[0]), pages);
   world.Unregister();
   EXPECT_TRUE(world.AllReleased());
 }
