@@ -76,9 +76,9 @@ class NotifyWindow {
   void DeliverKey(const BYTE* samples, LONG length);
 
   // The class's window procedure: a stub outside this module (keys/procedure_stub.h), claimed
-  // at the first call, whose handler is HandleMessage; null when no stub can be had. A window of
-  // the class calls DefWindowProcA itself, after the handler has returned, so that no frame of
-  // this module is under a loop that DefWindowProcA runs; once the module has gone, the stub is
+  // at the first call, whose handler is HandleMessage; null when no stub can be had. The stub
+  // calls DefWindowProcA itself, after the handler has returned, so that no frame of this module
+  // is under a loop that DefWindowProcA runs; once the module has gone, the stub is
   // DefWindowProcA alone.
   static WNDPROC ClassProcedure();
 
@@ -103,7 +103,7 @@ class NotifyWindow {
   //    FALSE on time-out. A thread still inside is a window's owner in the re-arm pause, in a
   //    property request, or in the last Release of the reference its re-arm held (both run the
   //    driver's code, which may take any lock, the loader lock too), or the calling thread
-  //    itself when a message dispatched inside the handler unloads the library.
+  //    itself when a message or a hook that runs inside the handler unloads the library.
   // 4. ReleaseProcedure: the module forgets its stub, so that a later load claims one of its
   //    own; the stub is given back for it only when no thread is inside.
   // 5. UnregisterWindowClass: fails, leaving the class on the detached stub, while a window of
@@ -137,7 +137,7 @@ class NotifyWindow {
   unsigned run_ = 0;
 };
 
-// The one NotifyWindow that the window procedure serves; null when none exists.
+// The one NotifyWindow that the handler serves; null when none exists.
 extern NotifyWindow* g_notifyWindow;
 
 #endif
