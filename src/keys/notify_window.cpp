@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "notify_window.h"
 
+#include <ntsecapi.h>
 #include <wrl/client.h>
 
 #include "pulse_decoder.h"
@@ -17,6 +18,10 @@ namespace {
 constexpr char kStopMessageName[] = "QuorlinPCIRC.NotifyWindow.Stop";
 
 LONG g_stopMessage = 0;
+// What a stop carries in wParam and lParam, random, made before the message number is known to
+// the procedure: any process can post the number, only this library knows the proof.
+WPARAM g_stopProofW = 0;
+LPARAM g_stopProofL = 0;
 // Threads between the first and the last instruction of NotifyWindowProc that touch it.
 LONG g_threadsInProcedure = 0;
 
@@ -116,6 +121,8 @@ BOOL NotifyWindow::CreateNotifyWindow() {
   windowClass.lpszClassName = kNotifyWindowClassName;
   if (!RegisterClassExA(&windowClass)) ReplaceForeignClass(windowClass);
   if (InterlockedCompareExchange(&g_stopMessage, 0, 0) == 0) {
+    RtlGenRandom(&g_stopProofW, sizeof(g_stopProofW));
+    RtlGenRandom(&g_stopProofL, sizeof(g_stopProofL));
     InterlockedExchange(&g_stopMessage, static_cast<LONG>(RegisterWindowMessageA(kStopMessageName)));
   }
 
@@ -134,7 +141,7 @@ void NotifyWindow::DestroyNotifyWindow() {
   if (IsWindow(window) && !IsOwnedByThisThread(window)) {
     // Only the owner can destroy it; the message is the library's own, so that no host loop or
     // hook takes it for a WM_CLOSE of its own.
-    PostMessageA(window, StopMessage(), 0, 0);
+    PostMessageA(window, StopMessage(), g_stopProofW, g_stopProofL);
     return;
   }
   DestroyWindow(window);
@@ -222,7 +229,8 @@ LRESULT CALLBACK NotifyWindow::NotifyWindowProc(HWND window, UINT message, WPARA
                                                 LPARAM lParam) {
   const ProcedureEntry entry;
   const UINT stop = StopMessage();
-  if (stop != 0 && message == stop) {
+  // A stop without the proof is anyone's message, and handled like any other.
+  if (stop != 0 && message == stop && wParam == g_stopProofW && lParam == g_stopProofL) {
     DestroyWindow(window);
     return 0;
   }

@@ -74,11 +74,13 @@ class NotifyWindow {
 
   // A notification counts only at this object's current window, and its wParam is read only
   // when it points to kPulseBufferBytes readable bytes of this process; anything else is handled
-  // like a buffer of the wrong length (re-armed, no key). StopMessage destroys the window.
+  // like a buffer of the wrong length (re-armed, no key). StopMessage destroys the window when it
+  // carries the proof that DestroyNotifyWindow posts with it; without, it is any other message.
   static LRESULT CALLBACK NotifyWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
   // The library's own message, registered by name at the first CreateNotifyWindow, with which a
-  // stop from another thread asks the window's owner to destroy it; 0 before.
+  // stop from another thread asks the window's owner to destroy it; 0 before. Any process can
+  // post the number, so the stop also carries a random proof, made with it, in both parameters.
   static UINT StopMessage();
 
   // At unload, not at process exit, in this order:
