@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// forge_notification PROCESS MESSAGE WPARAM...: another process on the desktop that sends the
-// library's hidden windows in process PROCESS the dump filter's message number, each WPARAM with
-// lParam 40, as any program can. Exits 0 when it found a window to send to, 1 when there was
-// none, 2 on bad arguments.
+// forge_notification [--post] PROCESS MESSAGE WPARAM...: another process on the desktop that sends
+// the library's hidden windows in process PROCESS a message number (the dump filter's, or any
+// other), each WPARAM with lParam 40, as any program can; with --post, posts them and returns at
+// once. Exits 0 when it found a window to send to, 1 when there was none, 2 on bad arguments.
 #include <windows.h>
 
 #include <cstdio>
@@ -34,8 +34,13 @@ BOOL CALLBACK CollectLibraryWindow(HWND window, LPARAM search) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool post = argc > 1 && std::strcmp(argv[1], "--post") == 0;
+  if (post) {
+    --argc;
+    ++argv;
+  }
   if (argc < 4) {
-    std::fprintf(stderr, "usage: forge_notification PROCESS MESSAGE WPARAM...\n");
+    std::fprintf(stderr, "usage: forge_notification [--post] PROCESS MESSAGE WPARAM...\n");
     return 2;
   }
   Search search{static_cast<DWORD>(std::strtoul(argv[1], nullptr, 0)), {}};
@@ -46,7 +51,11 @@ int main(int argc, char** argv) {
     for (int i = 3; i < argc; ++i) {
       const WPARAM wParam = static_cast<WPARAM>(std::strtoull(argv[i], nullptr, 0));
       DWORD_PTR result = 0;
-      SendMessageTimeoutA(window, message, wParam, 40, SMTO_NORMAL, 5000, &result);
+      if (post) {
+        PostMessageA(window, message, wParam, 40);
+      } else {
+        SendMessageTimeoutA(window, message, wParam, 40, SMTO_NORMAL, 5000, &result);
+      }
     }
   }
   std::printf("sent to %zu window(s)\n", windows.size());

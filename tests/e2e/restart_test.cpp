@@ -1,19 +1,23 @@
 // SPDX-License-Identifier: MIT
 // A host that restarts remote control over and over from inside its own message handling: from
 // its WM_REMOTE_KEY handler, and from a WH_CALLWNDPROCRET hook that runs right after the
-// library's window procedure has handled a buffer. Each restart stops, unloads, loads and starts
-// the library again, on the real graph with the registered filters. Every start that succeeds
-// must deliver within a bounded wait; a start that does not is counted, named, and followed by a
-// start from the host's own loop, so that the row goes on and reports how many failed.
+// library's window procedure has handled a buffer; and the same while another process on the
+// desktop posts the library's stop message to its window. Each restart stops, unloads, loads and
+// starts the library again, on the real graph with the registered filters. Every start that
+// succeeds must deliver within a bounded wait; a start that does not is counted, named, and
+// followed by a start from the host's own loop, so that the row goes on and reports how many
+// failed.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "key_host.h"
 #include "library_window.h"
 #include "message_pump.h"
@@ -29,6 +33,8 @@ namespace {
 constexpr int kRestarts = 500;
 // Each start's own limit; a hang names the start.
 constexpr unsigned kStartWatchdogSeconds = 60;
+// A row ends early after this many starts that delivered nothing, each of which took kStartMs.
+constexpr size_t kMaxSilentStarts = 10;
 
 // Faults that Wine would swallow inside a window procedure or a hook: every first-chance
 // exception of these kinds anywhere in the process, counted from construction on.
@@ -108,6 +114,8 @@ class Restarts : public testing::Test {
     const HRESULT result = library_->Loaded() ? library_->Init(host_.Handle(), 0) : E_UNEXPECTED;
     starts_.push_back(result);
     host_.Mark();
+    keysOfThisStart_ = 0;
+    if (afterStart_) afterStart_();
     restarting_ = false;
   }
 
@@ -115,10 +123,16 @@ class Restarts : public testing::Test {
   // host's handling, until the row has made all of them.
   void Delivered() {
     ++delivered_;
-    if (static_cast<int>(starts_.size()) <= kRestarts) Restart();
+    if (static_cast<int>(starts_.size()) <= restarts_) Restart();
   }
 
-  // Runs the row: the first start, then kRestarts more, made by `Delivered` from inside the
+  // A key of the current start, dispatched after its mark: the start has delivered once it has
+  // given keysPerStart_ of them.
+  void KeyOfThisStart() {
+    if (host_.Marked() && ++keysOfThisStart_ == keysPerStart_) Delivered();
+  }
+
+  // Runs the row: the first start, then restarts_ more, made by `Delivered` from inside the
   // message handling. Waits at most kStartMs for each start to deliver; one that does not is
   // failed, and the host starts again from its own loop.
   void Run(const char* where) {
@@ -131,7 +145,7 @@ class Restarts : public testing::Test {
                          QuorlinWatchdogSeconds(kStartWatchdogSeconds));
       if (Started(starts_.back())) {
         if (PumpUntil([&] { return delivered_ > start; }, kStartMs)) {
-          if (delivered_ > static_cast<size_t>(kRestarts)) break;
+          if (delivered_ > static_cast<size_t>(restarts_)) break;
           continue;
         }
         silent_.push_back(start);
@@ -140,13 +154,13 @@ class Restarts : public testing::Test {
       } else {
         ADD_FAILURE() << "start " << start << " " << where << ": 0x" << std::hex << starts_.back();
       }
-      if (starts_.size() > static_cast<size_t>(kRestarts)) break;
+      if (starts_.size() > static_cast<size_t>(restarts_) || silent_.size() >= kMaxSilentStarts) break;
       // A start from the host's own loop, as a user would restart the program.
       delivered_ = starts_.size();
       Restart();
     }
     const ULONGLONG took = GetTickCount64() - begin;
-    std::printf("  %d restarts %s: %zu starts, %zu delivered nothing; %.0f ms a restart\n", kRestarts,
+    std::printf("  %d restarts %s: %zu starts, %zu delivered nothing; %.0f ms a restart\n", restarts_,
                 where, starts_.size(), silent_.size(), static_cast<double>(took) / static_cast<double>(starts_.size()));
     EXPECT_EQ(silent_.size(), 0u);
     EXPECT_EQ(stops_, std::vector<HRESULT>(stops_.size(), S_OK));
@@ -162,15 +176,38 @@ class Restarts : public testing::Test {
   std::vector<size_t> silent_;
   size_t delivered_ = 0;
   bool restarting_ = false;
+  int restarts_ = kRestarts;
+  int keysPerStart_ = 1;
+  int keysOfThisStart_ = 0;
+  // Runs after each start, in the host's handling.
+  std::function<void()> afterStart_;
 };
 
 // Stop, FreeLibrary, LoadLibrary and start from the host's WM_REMOTE_KEY handler, at the first
 // key of each start. A key dispatched before the start's mark was posted by an earlier start.
 TEST_F(Restarts, FromTheKeyHandler) {
-  host_.OnKey([this](uint8_t) {
-    if (host_.Marked()) Delivered();
-  });
+  host_.OnKey([this](uint8_t) { KeyOfThisStart(); });
   Run("from the key handler");
+}
+
+// Another process on the desktop posts the library's stop message to its window, with the
+// parameters it can guess, right after each start: the window must go on delivering, for each
+// start two keys, the second well after the posts have been taken.
+TEST_F(Restarts, FromTheKeyHandlerWhileAnotherProcessPostsTheStop) {
+  const UINT stop = RegisterWindowMessageA("QuorlinPCIRC.NotifyWindow.Stop");
+  ASSERT_NE(stop, 0u);
+  const std::vector<std::string> forged = {"--post", std::to_string(GetCurrentProcessId()), std::to_string(stop),
+                                           "0", "1", "40", "0xFFFFFFFF"};
+  size_t reached = 0;
+  afterStart_ = [&] {
+    const ChildResult child = RunChild("forge_notification.exe", forged, 20000);
+    reached += child.started && !child.timedOut && child.exitCode == 0 ? 1 : 0;
+  };
+  restarts_ = 50;
+  keysPerStart_ = 2;
+  host_.OnKey([this](uint8_t) { KeyOfThisStart(); });
+  Run("while another process posts the stop");
+  EXPECT_EQ(reached, starts_.size()) << "starts whose window the other process posted to";
 }
 
 // The same from a WH_CALLWNDPROCRET hook of the host thread, right after the library's window
