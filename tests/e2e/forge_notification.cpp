@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Another process on the desktop, that does to the library's hidden windows in process PROCESS
 // what any program can:
-//   forge_notification PROCESS MESSAGE WPARAM...
-//     sends each window the dump filter's message number, each WPARAM with lParam 40;
+//   forge_notification [--post] PROCESS MESSAGE WPARAM...
+//     sends each window a message number (the dump filter's, or any other), each WPARAM with
+//     lParam 40; with --post, posts them and returns at once;
 //   forge_notification stop PROCESS
 //     broadcasts the library's stop message, by its registered name, with 0 and 0, then posts it
 //     to each window with parameters that a forger would guess;
@@ -50,13 +51,18 @@ std::vector<HWND> LibraryWindowsOf(const char* process) {
 
 uintptr_t Number(const char* text) { return static_cast<uintptr_t>(std::strtoull(text, nullptr, 0)); }
 
-int Forge(int argc, char** argv) {
+int Forge(int argc, char** argv, bool post) {
   const std::vector<HWND> windows = LibraryWindowsOf(argv[1]);
   const UINT message = static_cast<UINT>(Number(argv[2]));
   for (HWND window : windows) {
     for (int i = 3; i < argc; ++i) {
+      const WPARAM wParam = static_cast<WPARAM>(Number(argv[i]));
       DWORD_PTR result = 0;
-      SendMessageTimeoutA(window, message, static_cast<WPARAM>(Number(argv[i])), 40, SMTO_NORMAL, 5000, &result);
+      if (post) {
+        PostMessageA(window, message, wParam, 40);
+      } else {
+        SendMessageTimeoutA(window, message, wParam, 40, SMTO_NORMAL, 5000, &result);
+      }
     }
   }
   std::printf("sent to %zu window(s)\n", windows.size());
@@ -119,9 +125,14 @@ int ForceModalLoop(const char* process, const char* host, const char* command, c
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "stop") == 0) return ForgeStops(argv[2]);
   if (argc == 6 && std::strcmp(argv[1], "modal") == 0) return ForceModalLoop(argv[2], argv[3], argv[4], argv[5]);
-  if (argc >= 4 && std::strcmp(argv[1], "stop") != 0 && std::strcmp(argv[1], "modal") != 0) return Forge(argc, argv);
+  const bool post = argc > 1 && std::strcmp(argv[1], "--post") == 0;
+  if (post) {
+    --argc;
+    ++argv;
+  }
+  if (argc >= 4 && std::strcmp(argv[1], "stop") != 0 && std::strcmp(argv[1], "modal") != 0) return Forge(argc, argv, post);
   std::fprintf(stderr,
-               "usage: forge_notification PROCESS MESSAGE WPARAM...\n"
+               "usage: forge_notification [--post] PROCESS MESSAGE WPARAM...\n"
                "       forge_notification stop PROCESS\n"
                "       forge_notification modal PROCESS HOST COMMAND EVENTS\n");
   return 2;
