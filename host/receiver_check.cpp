@@ -395,8 +395,8 @@ void JudgeSamples(Chain& chain, const SampleWatchSettings& settings, const Sampl
     for (std::string& detail : details) chain.Detail(CheckLink::kDecoding, std::move(detail));
     return;
   }
-  chain.Ok(CheckLink::kDecoding, Count(decoded, "buffer", "buffers") + " of " + std::to_string(buffers.size()) +
-                                     " give a key");
+  chain.Ok(CheckLink::kDecoding, std::to_string(decoded) + " of " + Count(buffers.size(), "buffer", "buffers") +
+                                     (decoded == 1 ? " gives" : " give") + " a key");
   for (std::string& detail : details) chain.Detail(CheckLink::kDecoding, std::move(detail));
 
   details.clear();
