@@ -119,9 +119,9 @@ class Watch : public HiddenWindowHandler {
 
 thread_local Watch* Watch::current = nullptr;
 
-// Pumps until WM_QUIT (true), the deadline, or done() says so.
+// Pumps until WM_QUIT or the stop event (true), the deadline, or done() says so.
 template <typename Done>
-bool PumpUntil(ULONGLONG deadline, Done done) {
+bool PumpUntil(HANDLE stop, ULONGLONG deadline, Done done) {
   for (;;) {
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -134,7 +134,10 @@ bool PumpUntil(ULONGLONG deadline, Done done) {
     }
     const ULONGLONG now = GetTickCount64();
     if (done() || now >= deadline) return false;
-    MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(deadline - now), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    // With the event, WAIT_OBJECT_0 is the event and WAIT_OBJECT_0 + 1 a message.
+    const DWORD woke = MsgWaitForMultipleObjectsEx(stop != nullptr ? 1 : 0, &stop, static_cast<DWORD>(deadline - now),
+                                                   QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    if (stop != nullptr && woke == WAIT_OBJECT_0) return true;
   }
 }
 
@@ -161,9 +164,9 @@ SampleWatchResult WatchSamples(const SampleWatchSettings& settings) {
   } else {
     result.started = true;
     const ULONGLONG deadline = GetTickCount64() + settings.seconds * 1000ull;
-    result.stopped = PumpUntil(deadline, [&] { return watch.Enough(); });
+    result.stopped = PumpUntil(settings.stop, deadline, [&] { return watch.Enough(); });
     if (!result.stopped) {
-      result.stopped = PumpUntil(GetTickCount64() + kKeyGraceMs, [&] { return watch.owed.empty(); });
+      result.stopped = PumpUntil(settings.stop, GetTickCount64() + kKeyGraceMs, [&] { return watch.owed.empty(); });
     }
   }
   library.UnInit();

@@ -32,6 +32,7 @@ struct SampleWatchSettings {
   std::wstring library;         // QuorlinPCIRC.dll's full path
   uint32_t seconds = 10;        // how long buffers are awaited
   std::optional<uint32_t> buffers;  // or until this many came
+  HANDLE stop = nullptr;            // or until this event is set, when given
   // Each buffer as it comes, on the calling thread; its key is not known yet.
   void (*onBuffer)(const WatchedBuffer& buffer, void* context) = nullptr;
   void* context = nullptr;
