@@ -359,8 +359,9 @@ void JudgeSamples(Chain& chain, const SampleWatchSettings& settings, const Sampl
   const auto& buffers = watch.buffers;
   if (buffers.empty()) {
     chain.Problem(CheckLink::kSamples, "no sample buffer came in " + Count(settings.seconds, "second", "seconds"),
-                  "point the remote at the card's receiver and press a few buttons while the check waits (give it "
-                  "more time with --timeout); check the remote's batteries and the receiver's cable.");
+                  "point the remote at the card's receiver and press a few buttons while the check waits (rcmon "
+                  "--check --timeout SECONDS gives more time); check the remote's batteries and the receiver's "
+                  "cable.");
     return;
   }
   std::map<size_t, size_t> sizes;

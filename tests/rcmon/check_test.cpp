@@ -293,8 +293,8 @@ INSTANTIATE_TEST_SUITE_P(
                            "keys stop after the first: restart Windows, or install the card's driver again.")}},
         CheckCase{"NoSamples", Receiver::kRegistered, Dump::kRegistered, "wait 60000\n", {L"--timeout", L"2"}, 15,
                   {Literal("5 samples: problem: no sample buffer came in 2 seconds. What to do: point the remote at "
-                           "the card's receiver and press a few buttons while the check waits (give it more time with "
-                           "--timeout); check the remote's batteries and the receiver's cable."),
+                           "the card's receiver and press a few buttons while the check waits (rcmon --check --timeout "
+                           "SECONDS gives more time); check the remote's batteries and the receiver's cable."),
                    Literal("5 samples: Press a few buttons now (2 seconds)")}},
         CheckCase{"ThirtyNineByteBuffers", Receiver::kRegistered, Dump::kRegistered,
                   "length 39\ncode 0x00FF0CF3\nlength 39\ncode 0x00FF01FE\n", FewBuffers(2), 16,
