@@ -10,6 +10,7 @@
 
 #include "filter_contracts.h"
 #include "hidden_window.h"
+#include "readable_memory.h"
 #include "remote_control_library.h"
 #include "start_failure.h"
 
@@ -18,6 +19,8 @@ using Microsoft::WRL::ComPtr;
 namespace {
 
 constexpr char kLibraryWindowClass[] = "KestroveRCWnd";
+// No receiver buffer is longer; a message that claims more is no buffer.
+constexpr LPARAM kLongestBuffer = 65536;
 
 LONGLONG Now() {
   LARGE_INTEGER now;
@@ -105,6 +108,11 @@ class Watch : public HiddenWindowHandler {
 
   void OnBuffer(const uint8_t* bytes, LPARAM length) {
     if (Enough()) return;
+    // Anyone may send the registered message; only bytes of this process that can be read are
+    // taken, as the library takes them.
+    if (length < 0 || length > kLongestBuffer || (length > 0 && !IsReadableMemory(bytes, static_cast<size_t>(length)))) {
+      return;
+    }
     const LONGLONG at = Now();
     WatchedBuffer buffer;
     if (bytes != nullptr && length > 0) buffer.bytes.assign(bytes, bytes + length);
