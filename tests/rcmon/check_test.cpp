@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// rcmon --check, --raw and --report as an owner runs them, in a prefix of their own whose
-// registration each row sets up: one row per link that fails, and a healthy receiver; the raw
+// rcmon --check, --raw and --report as an owner runs them, in a 64-bit Windows prefix of their
+// own whose registration each row sets up: one row per link that fails, and a healthy receiver; the raw
 // view against the simulator's script; the report in a folder with a Cyrillic name. And the
 // line that rcmon's console shows while it waits for keys.
 #include <gtest/gtest.h>
@@ -48,6 +48,12 @@ HRESULT CallServer(const std::wstring& dll, const char* entry) {
 }
 
 enum class Receiver { kNone, kRegistered, kOtherViewOnly };
+
+// This program's architecture and the other one's, whose registry view a 64-bit Windows keeps
+// beside this one's.
+const std::string kThisArchitecture = sizeof(void*) == 8 ? "x64" : "x86";
+const std::string kOtherArchitecture = sizeof(void*) == 8 ? "x86" : "x64";
+constexpr REGSAM kOtherView = sizeof(void*) == 8 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
 enum class Dump { kNone, kRegistered, kFileMissing };
 
 // What a row needs registered, set up for the row and removed after it.
@@ -78,16 +84,18 @@ class Registration {
     const std::wstring folder = Folder();
     CallServer(folder + L"QuorlinRcSim.dll", "DllUnregisterServer");
     CallServer(folder + L"QuorlinDump.dll", "DllUnregisterServer");
-    if (otherView_) RegDeleteKeyExW(HKEY_LOCAL_MACHINE, (std::wstring(kCategoryInstances) + L"\\" + kSimulatorClsid).c_str(), KEY_WOW64_32KEY, 0);
+    if (otherView_) {
+      RegDeleteKeyExW(HKEY_LOCAL_MACHINE, (std::wstring(kCategoryInstances) + L"\\" + kSimulatorClsid).c_str(), kOtherView, 0);
+    }
   }
 
  private:
-  // The simulator's category entry in the 32-bit view alone, as a receiver installed only for
-  // 32-bit programs leaves it.
+  // The simulator's category entry in the other architecture's view alone, as a receiver
+  // installed only for that architecture's programs leaves it.
   void RegisterInOtherView() {
     HKEY key = nullptr;
     const std::wstring path = std::wstring(kCategoryInstances) + L"\\" + kSimulatorClsid;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_WRITE | KEY_WOW64_32KEY, nullptr, &key,
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_WRITE | kOtherView, nullptr, &key,
                               nullptr),
               ERROR_SUCCESS);
     const wchar_t name[] = L"Quorlin Receiver Simulator";
@@ -208,16 +216,12 @@ struct CheckCase {
   DWORD status;
   // Each must match a whole line: first the one that names the problem (or the last link's).
   std::vector<std::string> lines;
-  bool x64Only = false;
 };
 
 class RcmonCheck : public testing::TestWithParam<CheckCase> {};
 
 TEST_P(RcmonCheck, StopsAtTheFailingLinkAndSaysSo) {
   const CheckCase& test = GetParam();
-  if (test.x64Only && sizeof(void*) == 4) {
-    GTEST_SKIP() << "a 32-bit Windows has one registry view, so no receiver can be registered only in another";
-  }
   Registration registration(test.receiver, test.dump);
   ScriptFile script(test.script);
   std::vector<std::wstring> arguments = {L"--check", L"--script", script.Path()};
@@ -261,11 +265,12 @@ INSTANTIATE_TEST_SUITE_P(
                            "its slot.")}},
         CheckCase{"ReceiverOnlyInTheOtherView", Receiver::kOtherViewOnly, Dump::kRegistered, "code 0x00FF0CF3\n",
                   FewBuffers(1), 11,
-                  {Literal("1 receiver: problem: no receiver for x64 programs; \"Quorlin Receiver Simulator\" is "
-                           "installed for x86 programs only. What to do: use the x86 package of QuorlinPCIRC "
-                           "(QuorlinPCIRC-...-x86.msi, or the kit's x86 folder), or install the card's driver for x64 "
-                           "programs.")},
-                  true},
+                  {Literal("1 receiver: problem: no receiver for " + kThisArchitecture +
+                           " programs; \"Quorlin Receiver Simulator\" is installed for " + kOtherArchitecture +
+                           " programs only. What to do: use the " + kOtherArchitecture +
+                           " package of QuorlinPCIRC (QuorlinPCIRC-...-" + kOtherArchitecture + ".msi, or the kit's " +
+                           kOtherArchitecture + " folder), or install the card's driver for " + kThisArchitecture +
+                           " programs.")}},
         CheckCase{"DumpFilterUnregistered", Receiver::kRegistered, Dump::kNone, "code 0x00FF0CF3\n", FewBuffers(1), 12,
                   {Literal("2 dump filter: problem: the sample dump filter {7416B7A4-CC48-4784-AA45-76F93BE740CE} is "
                            "not registered. What to do: install QuorlinPCIRC again, or register QuorlinDump.dll with "
