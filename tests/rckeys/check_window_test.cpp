@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // "Check the receiver…": the window shows each link's line as the check finds it, ends with the
-// result, saves the report, and lets go of the check when it is closed in the middle of it.
+// result, saves the report, and lets go of the check when it is closed in the middle of it; and
+// rckeys opens it from its menu, lends it the library and takes the keys again once it is closed.
 //
 // With QUORLIN_CHECK_WINDOW_HOLD=FILE, each window stays up once its check has ended until FILE,
 // which the test creates then, is deleted: for screenshots of the window as the user sees it.
@@ -13,6 +14,10 @@
 #include <string>
 
 #include "check_window.h"
+#include "menu_commands.h"
+#include "message_pump.h"
+#include "rckeys_run.h"
+#include "running_child.h"
 #include "simulator_script.h"
 
 namespace {
@@ -122,6 +127,53 @@ TEST(CheckWindow, ClosedInTheMiddleLetsGoOfTheCheck) {
   CheckWindow window(nullptr, BinFolder() + L"QuorlinPCIRC.dll", {20, 1});
   PumpUntil([&] { return window.Finished(); });
   EXPECT_NE(Text(window.Handle(), kCheckLines).find(L"7 keys: ok: 1 key reached the host window"), std::wstring::npos);
+}
+
+// The window's text, read across processes.
+std::wstring ChildText(HWND window, int control) {
+  wchar_t text[8192] = {};
+  DWORD_PTR length = 0;
+  SendMessageTimeoutW(GetDlgItem(window, control), WM_GETTEXT, 8192, reinterpret_cast<LPARAM>(text), SMTO_BLOCK, 5000,
+                      &length);
+  return std::wstring(text, static_cast<size_t>(length));
+}
+
+TEST(CheckWindow, RckeysOpensItFromItsMenuAndTakesTheKeysAgainAfter) {
+  TempFile keymap("[keys]\n0x0C=VK_VOLUME_MUTE\n", ".ini");
+  // Each graph plays the script from its start: rckeys', the check's, then rckeys' again.
+  TempFile script(Key(0x0C) + WaitLine(60000), ".rcsim");
+  RunningChild rckeys(kRckeys, {"--dry-run", "--keymap", keymap.Path(), "--script", script.Path(), "--timeout", "50"});
+  ASSERT_TRUE(rckeys.Started());
+  const auto keyLines = [&] { return SplitLines(rckeys.Out()).size(); };
+  ::PumpUntil([&] { return keyLines() >= 1 || rckeys.HasExited(); }, kRunLimitMs);
+  if (keyLines() != 1) {
+    ChildResult ended = rckeys.Finish(kQuickRunLimitMs);
+    FAIL() << "rckeys printed no key: status " << ended.exitCode << ", " << ended.out << ended.err;
+  }
+  HWND window = WaitForWindowOf(rckeys.Id(), RCKEYS_WINDOW_CLASS, 10000);
+  ASSERT_NE(window, nullptr);
+
+  PostMessageW(window, WM_COMMAND, kCommandCheckReceiver, 0);
+  HWND check = WaitForWindowOf(rckeys.Id(), RCKEYS_CHECK_WINDOW_CLASS, 10000);
+  ASSERT_NE(check, nullptr) << "no check window";
+  // The check waits its ten seconds for buttons, then says what came.
+  const std::wstring lastLine = L"7 keys: ok: 1 key reached the host window";
+  std::wstring lines;
+  ::PumpUntil(
+      [&] {
+        lines = ChildText(check, kCheckLines);
+        return lines.find(lastLine) != std::wstring::npos || rckeys.HasExited();
+      },
+      kRunLimitMs);
+  EXPECT_NE(lines.find(lastLine), std::wstring::npos) << Utf8(lines);
+  EXPECT_EQ(keyLines(), 1u) << "rckeys took a key while the check had the library: " << rckeys.Out();
+
+  PostMessageW(check, WM_CLOSE, 0, 0);
+  ::PumpUntil([&] { return keyLines() >= 2 || rckeys.HasExited(); }, kRunLimitMs);
+  EXPECT_EQ(keyLines(), 2u) << "rckeys took no key after the check: " << rckeys.Out();
+  PostMessageW(window, WM_COMMAND, kCommandExit, 0);
+  ChildResult run = rckeys.Finish(kRunLimitMs);
+  EXPECT_EQ(run.exitCode, 0u) << run.err;
 }
 
 }  // namespace
