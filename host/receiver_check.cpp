@@ -211,19 +211,21 @@ std::string OfferedTypes(IPin* pin) {
   return count == 0 ? "it offers no media type at all" : text;
 }
 
-ComPtr<IPin> FirstFreePin(IBaseFilter* filter, PIN_DIRECTION direction) {
+// The filter's free pins of that direction, in enumeration order.
+std::vector<ComPtr<IPin>> FreePins(IBaseFilter* filter, PIN_DIRECTION direction) {
+  std::vector<ComPtr<IPin>> free;
   ComPtr<IEnumPins> pins;
-  if (FAILED(filter->EnumPins(&pins))) return nullptr;
+  if (FAILED(filter->EnumPins(&pins))) return free;
   ComPtr<IPin> pin;
   while (pins->Next(1, &pin, nullptr) == S_OK) {
     PIN_DIRECTION its;
     ComPtr<IPin> peer;
     if (SUCCEEDED(pin->QueryDirection(&its)) && its == direction && pin->ConnectedTo(&peer) != S_OK && peer == nullptr) {
-      return pin;
+      free.push_back(pin);
     }
     pin.Reset();
   }
-  return nullptr;
+  return free;
 }
 
 bool Chain::Graph() {
@@ -244,15 +246,26 @@ bool Chain::Graph() {
     return Problem(CheckLink::kGraph, "the filters cannot join a graph: " + Result(hr),
                    "attach rcmon --report to a bug report.");
   }
-  ComPtr<IPin> output = FirstFreePin(receiver_.Get(), PINDIR_OUTPUT);
-  ComPtr<IPin> input = FirstFreePin(dump_.Get(), PINDIR_INPUT);
-  if (output == nullptr || input == nullptr) {
+  const std::vector<ComPtr<IPin>> outputs = FreePins(receiver_.Get(), PINDIR_OUTPUT);
+  const std::vector<ComPtr<IPin>> inputs = FreePins(dump_.Get(), PINDIR_INPUT);
+  if (outputs.empty() || inputs.empty()) {
     return Problem(CheckLink::kGraph,
-                   output == nullptr ? "the receiver has no free output pin" : "the sample dump filter has no free input pin",
+                   outputs.empty() ? "the receiver has no free output pin" : "the sample dump filter has no free input pin",
                    "the card's driver does not offer what the library needs; install the driver that came with "
                    "the card.");
   }
+  // The first pair that joins, as the library pairs them; the first pair's failure otherwise.
+  ComPtr<IPin> output = outputs[0], input = inputs[0];
   hr = graph_->Connect(output.Get(), input.Get());
+  for (size_t i = 0; FAILED(hr) && i < outputs.size() * inputs.size(); ++i) {
+    const ComPtr<IPin>& from = outputs[i / inputs.size()];
+    const ComPtr<IPin>& to = inputs[i % inputs.size()];
+    if (i != 0 && SUCCEEDED(graph_->Connect(from.Get(), to.Get()))) {
+      hr = S_OK;
+      output = from;
+      input = to;
+    }
+  }
   if (FAILED(hr)) {
     return Problem(CheckLink::kGraph,
                    "the receiver's pin " + Quoted(PinName(output.Get())) + " does not join the dump filter's " +

@@ -149,6 +149,10 @@ int Raw(const RcmonOptions& options, const std::wstring& library) {
   settings.context = &number;
   const SampleWatchResult watch = WatchSamples(settings);
   if (!watch.started) return Fail(kHostStartFailed, watch.failure);
+  if (watch.buffers.empty()) {
+    std::fprintf(stderr, "rcmon: no sample buffer came in %lu seconds\n", static_cast<unsigned long>(settings.seconds));
+  }
+  if (options.count && watch.buffers.size() < *options.count) return kHostTooFewKeys;
   return kHostDone;
 }
 

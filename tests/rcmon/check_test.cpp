@@ -364,6 +364,16 @@ TEST(RcmonRaw, ShowsEachBufferOfTheScript) {
   }
 }
 
+TEST(RcmonRaw, SaysSoWhenNoBufferCame) {
+  Registration registration(Receiver::kRegistered, Dump::kRegistered);
+  ScriptFile script("wait 60000\n");
+  const RcmonRun run = RunRcmon({L"--raw", L"--script", script.Path(), L"--count", L"1", L"--timeout", L"2"});
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.status, 1u) << "fewer buffers than --count";
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "rcmon: no sample buffer came in 2 seconds\n");
+}
+
 // A folder whose name no ANSI code page of the West holds.
 const wchar_t kCyrillicFolder[] = L"Отчёт о приёмнике";
 
