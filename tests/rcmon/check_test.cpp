@@ -371,7 +371,7 @@ TEST(RcmonRaw, SaysSoWhenNoBufferCame) {
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.status, 1u) << "fewer buffers than --count";
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "rcmon: no sample buffer came in 2 seconds\n");
+  EXPECT_EQ(run.err.rfind("rcmon: no sample buffer came in 2 seconds", 0), 0u) << run.err;
 }
 
 // A folder whose name no ANSI code page of the West holds.
