@@ -27,10 +27,10 @@ const char kRcmonUsage[] =
     "At the end, a line on stderr tells how many sample buffers the dump filter dropped because\n"
     "they came faster than the library took them, if it dropped any.\n"
     "Exit status: 0 after N keys, or at the timeout or on Ctrl+C when no count was given;\n"
-    "1 when it stopped before N keys (--raw: N buffers); 2 for a usage or script error; 3 when remote control\n"
-    "could not be started. --check and --report: 0 when every link is ok, 11 to 17 for the first\n"
-    "link with a problem (11 receiver, 12 dump filter, 13 graph, 14 registers, 15 samples,\n"
-    "16 decoding, 17 keys), 4 when the report could not be written.\n";
+    "1 when it stopped before N keys (--raw: N buffers); 2 for a usage or script error; 3 when\n"
+    "remote control could not be started. --check and --report: 0 when every link is ok, 11 to 17\n"
+    "for the first link with a problem (11 receiver, 12 dump filter, 13 graph, 14 registers,\n"
+    "15 samples, 16 decoding, 17 keys), 4 when the report could not be written.\n";
 
 namespace {
 
