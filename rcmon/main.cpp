@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// rcmon: a console host of QuorlinPCIRC.dll that prints each key it receives.
+// rcmon: a console host of QuorlinPCIRC.dll that prints each key it receives, checks the
+// receiver link by link (--check, --report) and shows each sample buffer (--raw).
 #include <windows.h>
 #include <shellapi.h>
 
