@@ -445,6 +445,18 @@ TEST_F(RcmonReport, WritesTheCheckWithTheProfileFolderHidden) {
   EXPECT_EQ(files, (std::vector<std::wstring>{L"QuorlinPCIRC.dll", L"report.txt"}));
 }
 
+// A check that stops early is reported too, with its status: the owner's bug report needs it most.
+TEST_F(RcmonReport, IsWrittenWhenALinkFails) {
+  Registration registration(Receiver::kNone, Dump::kRegistered);
+  const RcmonRun run = RunRcmon({L"--report", folder_ + L"\\report.txt"});
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.status, 11u) << run.err;
+  const std::string report = ReadAll(folder_ + L"\\report.txt");
+  EXPECT_NE(report.find("\r\n1 receiver: problem: no receiver device is installed"), std::string::npos) << report;
+  EXPECT_NE(report.find("\r\nResult: link 1 (receiver) fails\r\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("\r\nLast buffers (0 of 0)\r\n"), std::string::npos) << report;
+}
+
 TEST_F(RcmonReport, FolderThatIsNotThereIsReported) {
   Registration registration(Receiver::kRegistered, Dump::kRegistered);
   ScriptFile script("code 0x00FF0CF3\n");
