@@ -129,7 +129,10 @@ class RcSimFilter::StreamClaim {
   const win32::unique_handle done_;
 };
 
-RcSimFilter::RcSimFilter() : WithInterface(kRcSimFilterClsid), output_(this) {}
+// The script's broken requests fail from the start, before any graph runs.
+RcSimFilter::RcSimFilter() : WithInterface(kRcSimFilterClsid), output_(this) {
+  device_.Reset(LoadConfiguredScript().brokenRequests);
+}
 
 RcSimFilter::~RcSimFilter() { EndStream(); }
 
@@ -165,8 +168,8 @@ HRESULT RcSimFilter::OnPause(FILTER_STATE from) {
     device_.SetRunning(false);
     return S_OK;
   }
-  device_.Reset();
   RcSimScript script = LoadConfiguredScript();
+  device_.Reset(script.brokenRequests);
   scriptFailed_ = !script.ok;
   if (scriptFailed_) {
     ReportScriptError(script.error);

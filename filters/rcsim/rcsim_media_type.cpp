@@ -31,6 +31,8 @@ HRESULT MakeRcSimMediaType(RcSimMediaType kind, MediaType* type) {
       return type->Set(StreamType(false));
     case RcSimMediaType::kWave:
       break;
+    case RcSimMediaType::kNone:
+      return S_FALSE;
   }
   WAVEFORMATEX wave;
   std::memset(&wave, 0, sizeof(wave));

@@ -6,7 +6,7 @@
 #include "media_type.h"
 #include "rcsim_script.h"
 
-// Sets *type to the offered type; E_OUTOFMEMORY leaves it empty.
+// Sets *type to the offered type; E_OUTOFMEMORY leaves it empty, and so does S_FALSE, for none.
 HRESULT MakeRcSimMediaType(RcSimMediaType kind, MediaType* type);
 
 #endif

@@ -26,6 +26,7 @@ HRESULT RcSimOutputPin::CheckMediaType(const AM_MEDIA_TYPE& type) {
   MediaType offered;
   const HRESULT hr = OfferedType(&offered);
   if (FAILED(hr)) return hr;
+  if (hr != S_OK) return VFW_E_TYPE_NOT_ACCEPTED;
   return MediaTypeMatches(offered.Get(), type) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
 }
 

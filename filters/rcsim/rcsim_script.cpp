@@ -99,6 +99,7 @@ class ScriptParser {
     } else {
       script.events = std::move(events_);
       script.mediaType = mediaType_;
+      script.brokenRequests = std::move(broken_);
     }
     return script;
   }
@@ -188,15 +189,21 @@ class ScriptParser {
   }
 
   void ParseFail(const std::vector<std::string_view>& args, unsigned lineNumber) {
-    if (args.size() != 2 || (args[0] != "get" && args[0] != "set")) {
+    const bool always = args.size() == 3 && args[2] == "always";
+    if ((args.size() != 2 && !always) || (args[0] != "get" && args[0] != "set")) {
       return Fail(lineNumber, "fail needs get or set and a register, as in 'fail get 0xE0'");
     }
     const std::optional<uint32_t> reg = ParseHexWord(args[1]);
     if (!reg || (*reg != kControlRegister && *reg != kStatusRegister)) {
       return Fail(lineNumber, "fail register " + Quoted(args[1]) + " is not 0xE0 or 0x2C");
     }
+    const RcSimFault fault{args[0] == "get" ? RegisterAccess::kRead : RegisterAccess::kWrite, *reg};
+    if (always) {
+      broken_.push_back(fault);
+      return;
+    }
     if (pendingFaults_.empty()) pendingFaultLine_ = lineNumber;
-    pendingFaults_.push_back({args[0] == "get" ? RegisterAccess::kRead : RegisterAccess::kWrite, *reg});
+    pendingFaults_.push_back(fault);
   }
 
   void ParseArm(const std::vector<std::string_view>& args, unsigned lineNumber) {
@@ -213,7 +220,8 @@ class ScriptParser {
     } kTypes[] = {{"receiver", RcSimMediaType::kReceiver},
                   {"stream", RcSimMediaType::kStream},
                   {"variable", RcSimMediaType::kVariable},
-                  {"wave", RcSimMediaType::kWave}};
+                  {"wave", RcSimMediaType::kWave},
+                  {"none", RcSimMediaType::kNone}};
     if (typeLine_ != 0) return Fail(lineNumber, "type is already set, on line " + std::to_string(typeLine_));
     if (args.size() == 1) {
       for (const auto& known : kTypes) {
@@ -224,7 +232,7 @@ class ScriptParser {
         }
       }
     }
-    Fail(lineNumber, "type needs one of receiver, stream, variable or wave");
+    Fail(lineNumber, "type needs one of receiver, stream, variable, wave or none");
   }
 
   void AddBuffer(std::vector<uint8_t> bytes) {
@@ -251,6 +259,7 @@ class ScriptParser {
   unsigned pendingFaultLine_ = 0;
   RcSimMediaType mediaType_ = RcSimMediaType::kReceiver;
   unsigned typeLine_ = 0;
+  std::vector<RcSimFault> broken_;
   bool failed_ = false;
   std::string error_;
 };

@@ -13,6 +13,9 @@
 //   fail get 0xE0     after the next buffer, the first read (get) of register 0xE0 fails;
 //   fail set 0x2C     likewise for a write (set); registers 0xE0 and 0x2C; each line fails one
 //                     more request of its kind
+//   fail get 0xE0 always
+//                     every read of 0xE0 fails, from the filter's creation on: a receiver whose
+//                     register path is broken; needs no buffer below
 //   arm               the receiver re-arms itself at once, as after a reset, so a script goes on
 //                     after a fault that left it disarmed; after every buffer, with or without a
 //                     wait, it streams faster than a host re-arms the receiver
@@ -23,6 +26,7 @@
 //                     variable  MEDIATYPE_Stream, MEDIASUBTYPE_None, variable sample size
 //                     wave      MEDIATYPE_Audio, MEDIASUBTYPE_PCM, with a WAVEFORMATEX format
 //                               block (8000 Hz, 8 bits, mono)
+//                     none      no type at all: the pin connects to nothing
 //                     The pin reads it as it connects, the buffers as the graph starts.
 //
 // The simulated receiver disarms itself as it sends each buffer and sends a buffer only while
@@ -61,12 +65,14 @@ struct RcSimEvent {
   std::vector<RcSimFault> faults;
 };
 
-enum class RcSimMediaType { kReceiver, kStream, kVariable, kWave };
+enum class RcSimMediaType { kReceiver, kStream, kVariable, kWave, kNone };
 
 struct RcSimScript {
   bool ok = false;
   std::vector<RcSimEvent> events;
   RcSimMediaType mediaType = RcSimMediaType::kReceiver;
+  // The requests that always fail (`fail ... always`), in script order.
+  std::vector<RcSimFault> brokenRequests;
   // When !ok: "FILE:LINE: what is wrong", naming the first bad line. Nothing of the script runs.
   std::string error;
 };

@@ -19,9 +19,10 @@ RequestStatus ReceiverDevice::Set(const PropertyRequest& request) {
   return status;
 }
 
-void ReceiverDevice::Reset() {
+void ReceiverDevice::Reset(const std::vector<RcSimFault>& broken) {
   std::lock_guard<std::mutex> hold(lock_);
   model_ = ReceiverModel();
+  for (const RcSimFault& fault : broken) model_.Break(fault.access, fault.reg);
   running_ = false;
   stopRequested_ = false;
 }

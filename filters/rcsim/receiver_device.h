@@ -26,8 +26,9 @@ class ReceiverDevice {
   RequestStatus Get(const PropertyRequest& request, size_t* returned);
   RequestStatus Set(const PropertyRequest& request);
 
-  // Power-on registers, armed, paused, no stop request: called before a streaming thread starts.
-  void Reset();
+  // Power-on registers, armed, paused, no stop request, and these requests always failing:
+  // called as the filter is made and before a streaming thread starts.
+  void Reset(const std::vector<RcSimFault>& broken = {});
   void SetRunning(bool running);
   void RequestStop();
 

@@ -42,6 +42,7 @@ ReceiverModel::Target ReceiverModel::Decode(const PropertyRequest& request) cons
 }
 
 bool ReceiverModel::TakeFault(RegisterAccess access, Register reg) {
+  if (broken_[AccessIndex(access)][static_cast<size_t>(reg)]) return true;
   unsigned& pending = faults_[AccessIndex(access)][static_cast<size_t>(reg)];
   if (pending == 0) return false;
   --pending;
@@ -91,5 +92,13 @@ void ReceiverModel::InjectFault(RegisterAccess access, uint32_t reg) {
     ++faults_[AccessIndex(access)][static_cast<size_t>(Register::kControl)];
   } else if (reg == kReceiverStatusRegister) {
     ++faults_[AccessIndex(access)][static_cast<size_t>(Register::kStatus)];
+  }
+}
+
+void ReceiverModel::Break(RegisterAccess access, uint32_t reg) {
+  if (reg == kReceiverControlRegister) {
+    broken_[AccessIndex(access)][static_cast<size_t>(Register::kControl)] = true;
+  } else if (reg == kReceiverStatusRegister) {
+    broken_[AccessIndex(access)][static_cast<size_t>(Register::kStatus)] = true;
   }
 }

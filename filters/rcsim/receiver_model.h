@@ -68,6 +68,8 @@ class ReceiverModel {
   void Arm() { step_ = ArmStep::kArmed; }
   // The next request of this kind to this register fails, after any already injected.
   void InjectFault(RegisterAccess access, uint32_t reg);
+  // Every request of this kind to this register fails from now on.
+  void Break(RegisterAccess access, uint32_t reg);
 
   uint32_t Control() const { return control_; }
   uint32_t Status() const { return status_; }
@@ -90,6 +92,8 @@ class ReceiverModel {
   ArmStep step_ = ArmStep::kArmed;
   // Pending injected faults, by access (read, write) and register (control, status).
   std::array<std::array<unsigned, 2>, 2> faults_{};
+  // Requests that always fail, likewise.
+  std::array<std::array<bool, 2>, 2> broken_{};
 };
 
 #endif

@@ -14,6 +14,7 @@ enum RckeysCommand : unsigned {
   kCommandStartWithWindows = 104,
   kCommandExit = 105,
   kCommandShowProblems = 106,
+  kCommandCheckReceiver = 107,
 };
 
 // The class of rckeys' hidden top-level window, which takes WM_REMOTE_KEY and the commands.

@@ -85,6 +85,9 @@ void Resident::OnCommand(unsigned command) {
     case kCommandShowProblems:
       ShowProblems();
       return;
+    case kCommandCheckReceiver:
+      OpenCheckWindow();
+      return;
     default:
       return;
   }
@@ -111,6 +114,7 @@ void Resident::OnTimer(UINT_PTR id) {
 }
 
 void Resident::OnChildEnded() {
+  if (check_ && !check_->Open()) check_.reset();
   if (learn_ && !learn_->Open()) {
     learn_.reset();
     if (keymap_.Refresh()) ApplyKeymap();
@@ -167,7 +171,7 @@ void Resident::Pause() {
 }
 
 bool Resident::Resume() {
-  if (running_ || !borrowers_.empty()) return running_;
+  if (running_ || !borrowers_.empty() || (check_ && check_->Open())) return running_;
   HRESULT result = library_.Init(window_);
   running_ = SUCCEEDED(result);
   if (!running_) {
@@ -189,6 +193,23 @@ void Resident::OpenLearnWindow() {
     Report("rckeys: cannot open the Learn window: " + SystemErrorText(GetLastError()));
     learn_.reset();
     if (paused_) Pause();
+  }
+  UpdateTip();
+}
+
+void Resident::OpenCheckWindow() {
+  if (check_ && check_->Open()) {
+    SetForegroundWindow(check_->Handle());
+    return;
+  }
+  Pause();
+  std::string error;
+  const std::wstring library = options_.dll.empty() ? DefaultRemoteControlLibraryPath(&error) : WideFromUtf8(options_.dll);
+  check_ = std::make_unique<CheckWindow>(window_, library);
+  if (!check_->Open()) {
+    Report("rckeys: cannot open the check window: " + SystemErrorText(GetLastError()));
+    check_.reset();
+    if (!paused_) Resume();
   }
   UpdateTip();
 }

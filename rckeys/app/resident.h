@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app_window.h"
+#include "check_window.h"
 #include "key_dispatcher.h"
 #include "learn_window.h"
 #include "keymap_source.h"
@@ -61,6 +62,8 @@ class Resident : public AppWindowHandler {
   void Pause();
   bool Resume();
   void OpenLearnWindow();
+  // Remote control stays stopped while the check window is open: the check runs the library.
+  void OpenCheckWindow();
   // Remote control stays stopped until process, whose handle this takes, has ended.
   void Lend(HANDLE process);
   // Forgets the borrowers that ended; every one with all.
@@ -89,6 +92,7 @@ class Resident : public AppWindowHandler {
   };
   std::vector<Borrower> borrowers_;
   std::unique_ptr<LearnWindow> learn_;  // while Learn… is open, or its result shown
+  std::unique_ptr<CheckWindow> check_;  // while Check the receiver… is open
 };
 
 #endif

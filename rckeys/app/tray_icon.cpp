@@ -73,6 +73,7 @@ void ShowTrayMenu(HWND owner, const TrayMenuState& state) {
   AppendMenuW(menu, MF_STRING, kCommandPauseResume, state.paused ? L"&Resume" : L"&Pause");
   AppendMenuW(menu, MF_STRING, kCommandLearn, L"&Learn\u2026");
   AppendMenuW(menu, MF_STRING, kCommandOpenKeymap, L"&Open keymap");
+  AppendMenuW(menu, MF_STRING, kCommandCheckReceiver, L"&Check the receiver\u2026");
   if (state.problems != 0) {
     std::wstring item = L"Show the keymap's " + std::to_wstring(state.problems) +
                         (state.problems == 1 ? L" &problem\u2026" : L" &problems\u2026");

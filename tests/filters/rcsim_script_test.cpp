@@ -180,10 +180,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "C:\\scripts\\keys.rcsim:1: fail register '224' is not 0xE0 or 0x2C"},
         BadCase{"FailWithoutBuffer", "raw\nfail get 0xE0\nfail set 0xE0\narm",
                 "C:\\scripts\\keys.rcsim:2: fail has no buffer after it"},
-        BadCase{"TypeMissing", "type", "C:\\scripts\\keys.rcsim:1: type needs one of receiver, stream, variable or wave"},
-        BadCase{"TypeUnknown", "type audio", "C:\\scripts\\keys.rcsim:1: type needs one of receiver, stream, variable or wave"},
+        BadCase{"TypeMissing", "type", "C:\\scripts\\keys.rcsim:1: type needs one of receiver, stream, variable, wave or none"},
+        BadCase{"TypeUnknown", "type audio", "C:\\scripts\\keys.rcsim:1: type needs one of receiver, stream, variable, wave or none"},
         BadCase{"TypeTwoNames", "type stream wave",
-                "C:\\scripts\\keys.rcsim:1: type needs one of receiver, stream, variable or wave"},
+                "C:\\scripts\\keys.rcsim:1: type needs one of receiver, stream, variable, wave or none"},
         BadCase{"TypeTwice", "type stream\ncode 0x1\ntype stream",
                 "C:\\scripts\\keys.rcsim:3: type is already set, on line 1"},
         BadCase{"ArmWithArgument", "arm now", "C:\\scripts\\keys.rcsim:1: arm takes nothing; 'now' is one too many"},
@@ -212,8 +212,19 @@ INSTANTIATE_TEST_SUITE_P(
                     TypeCase{"Receiver", "type receiver\ncode 0x1\nwait 5", RcSimMediaType::kReceiver},
                     TypeCase{"Stream", "type stream # no format\ncode 0x1\nwait 5", RcSimMediaType::kStream},
                     TypeCase{"VariableAfterTheEvents", "code 0x1\nwait 5\ntype variable", RcSimMediaType::kVariable},
-                    TypeCase{"WaveBetweenTheEvents", "code 0x1\n\ttype wave\nwait 5", RcSimMediaType::kWave}),
+                    TypeCase{"WaveBetweenTheEvents", "code 0x1\n\ttype wave\nwait 5", RcSimMediaType::kWave},
+                    TypeCase{"None", "type none\ncode 0x1\nwait 5", RcSimMediaType::kNone}),
     [](const testing::TestParamInfo<TypeCase>& param) { return param.param.name; });
+
+// `fail ... always` is no event and needs no buffer: it holds from the start.
+TEST(RcSimScript, AlwaysFailingRequestsAreListedApart) {
+  const RcSimScript script =
+      ParseRcSimScript("fail get 0xE0 always\ncode 0x1\nfail set 0x2c always\nfail get 0x2C\nraw", "keys.rcsim");
+  ASSERT_TRUE(script.ok) << script.error;
+  EXPECT_EQ(script.brokenRequests, (std::vector<RcSimFault>{kFailGetControl, {RegisterAccess::kWrite, 0x2C}}));
+  ExpectEvents(script, {Buffer(Encoded(0x1)), Buffer({}, {kFailGetStatus})});
+  EXPECT_TRUE(ParseRcSimScript("fail get 0xE0 always", "keys.rcsim").ok);
+}
 
 TEST(RcSimScript, CodeBufferDecodesToItsCode) {
   const RcSimScript script = ParseRcSimScript("code 0xA55A3CC3", "keys.rcsim");

@@ -178,6 +178,16 @@ TEST(ReceiverModel, InjectedReadFaultFailsTheNextReadOfThatRegisterOnly) {
   EXPECT_EQ(Read(model, kControl, 1), 0x79u);
 }
 
+TEST(ReceiverModel, BrokenReadFailsEveryTimeAndOnlyThatRegister) {
+  ReceiverModel model;
+  model.Break(RegisterAccess::kRead, kControl);
+  Request failing(RegisterAccess::kRead, kControl, 1);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(model.Get(failing.Property(), nullptr), RequestStatus::kInjectedFault);
+  EXPECT_EQ(Write(model, kControl, 1, 0x79), RequestStatus::kOk);
+  EXPECT_EQ(model.Control(), 0x79u);
+  EXPECT_EQ(Read(model, kStatus, 0), 0x10u);
+}
+
 TEST(ReceiverModel, InjectedWriteFaultDropsTheWrite) {
   ReceiverModel model;
   model.Disarm();

@@ -47,6 +47,31 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{"ShortHelp", {"-h", "--count", "2"}, "", 2u, std::nullopt, "", true}),
     [](const testing::TestParamInfo<OptionsCase>& test) { return std::string(test.param.name); });
 
+struct ModeCase {
+  const char* name;
+  Arguments arguments;
+  RcmonMode mode;
+  std::string report;
+};
+
+class RcmonModeParse : public testing::TestWithParam<ModeCase> {};
+
+TEST_P(RcmonModeParse, GivesTheMode) {
+  RcmonOptionsResult parsed = ParseRcmonOptions(GetParam().arguments);
+  ASSERT_TRUE(parsed.ok) << parsed.error;
+  EXPECT_EQ(parsed.options.mode, GetParam().mode);
+  EXPECT_EQ(parsed.options.report, GetParam().report);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, RcmonModeParse,
+    testing::Values(ModeCase{"KeysByDefault", {"--count", "2"}, RcmonMode::kKeys, ""},
+                    ModeCase{"Check", {"--check", "--timeout", "30"}, RcmonMode::kCheck, ""},
+                    ModeCase{"Raw", {"--count", "5", "--raw"}, RcmonMode::kRaw, ""},
+                    ModeCase{"ReportChecks", {"--report", "C:\\a b\\r.txt"}, RcmonMode::kCheck, "C:\\a b\\r.txt"},
+                    ModeCase{"ReportEqualsForm", {"--report=r=1.txt"}, RcmonMode::kCheck, "r=1.txt"}),
+    [](const testing::TestParamInfo<ModeCase>& test) { return std::string(test.param.name); });
+
 class RcmonOptionsReject : public testing::TestWithParam<UsageErrorCase> {};
 
 TEST_P(RcmonOptionsReject, NamesWhatIsWrong) {

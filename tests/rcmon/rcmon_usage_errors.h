@@ -33,6 +33,12 @@ inline const UsageErrorCase kUsageErrors[] = {
     {"UnknownOption", {"--verbose"}, "--verbose"},
     {"StrayArgument", {"keys.rcsim"}, "keys.rcsim"},
     {"HelpWithValue", {"--help=yes"}, "--help"},
+    {"CheckWithValue", {"--check=yes"}, "--check"},
+    {"CheckAndRaw", {"--check", "--raw"}, "--raw"},
+    {"ReportAndCheck", {"--report", "r.txt", "--check"}, "--check"},
+    {"ReportTwice", {"--report", "a.txt", "--report", "b.txt"}, "--report"},
+    {"ReportEmpty", {"--report="}, "--report"},
+    {"ReportWithoutFile", {"--report"}, "--report"},
 };
 
 #endif
