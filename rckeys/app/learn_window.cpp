@@ -9,8 +9,25 @@
 
 namespace {
 
-constexpr int kWidth = 460;
-constexpr int kHeight = 470;
+// The layout at 96 dpi, in pixels of the client area; every length is scaled to the window's DPI.
+constexpr int kMargin = 12;
+constexpr int kClientWidth = 540;
+constexpr int kClientHeight = 456;
+constexpr int kPathTop = 10;
+constexpr int kLineHeight = 20;
+constexpr int kListTop = 36;
+constexpr int kListWidth = 312;
+constexpr int kListHeight = 330;
+constexpr int kColumnLeft = kMargin + kListWidth + 12;
+constexpr int kColumnWidth = kClientWidth - kColumnLeft - kMargin;
+constexpr int kAskedHeight = 52;
+constexpr int kButtonWidth = 120;
+constexpr int kButtonHeight = 28;
+constexpr int kButtonGap = 6;
+constexpr int kStatusTop = kListTop + kListHeight + 10;
+// The list's second column, the buttons, from its left edge.
+constexpr int kListTab = 150;
+constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 
 std::wstring KeyByte(uint8_t key) {
   wchar_t text[8];
@@ -18,12 +35,9 @@ std::wstring KeyByte(uint8_t key) {
   return text;
 }
 
-HWND Control(HWND parent, const wchar_t* kind, const wchar_t* text, DWORD style, int id, int x, int y, int width,
-             int height) {
-  HWND control = CreateWindowExW(0, kind, text, WS_CHILD | WS_VISIBLE | style, x, y, width, height, parent,
-                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
-  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-  return control;
+void Control(HWND parent, const wchar_t* kind, const wchar_t* text, DWORD style, int id) {
+  CreateWindowExW(0, kind, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, parent,
+                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
 }
 
 }  // namespace
@@ -48,23 +62,24 @@ void LearnWindow::Create() {
   windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   windowClass.lpszClassName = RCKEYS_LEARN_WINDOW_CLASS;
   if (!RegisterClassExW(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return;
-  window_ = CreateWindowExW(0, RCKEYS_LEARN_WINDOW_CLASS, L"rckeys: Learn the remote's buttons",
-                            WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, CW_USEDEFAULT,
-                            CW_USEDEFAULT, kWidth, kHeight, nullptr, nullptr, GetModuleHandleW(nullptr), this);
+  // Made hidden, so that it is sized for the DPI of the monitor it lands on before it is seen.
+  window_ = CreateWindowExW(0, RCKEYS_LEARN_WINDOW_CLASS, L"rckeys: Learn the remote's buttons", kStyle,
+                            CW_USEDEFAULT, CW_USEDEFAULT, kClientWidth, kClientHeight, nullptr, nullptr,
+                            GetModuleHandleW(nullptr), this);
   if (window_ == nullptr) return;
-  Control(window_, L"STATIC", (L"Keymap: " + WideFromUtf8(path_)).c_str(), SS_PATHELLIPSIS | SS_NOPREFIX, 0, 12,
-          10, 430, 18);
-  Control(window_, L"LISTBOX", L"", WS_BORDER | WS_VSCROLL | LBS_USETABSTOPS | LBS_NOINTEGRALHEIGHT, kLearnList,
-          12, 34, 280, 330);
-  Control(window_, L"STATIC", L"", SS_NOPREFIX, kLearnAsked, 306, 34, 136, 40);
-  Control(window_, L"STATIC", L"Key: none yet", SS_NOPREFIX, kLearnKey, 306, 82, 136, 18);
-  Control(window_, L"BUTTON", L"&Skip", BS_PUSHBUTTON | WS_TABSTOP, kLearnSkip, 306, 116, 110, 26);
-  Control(window_, L"BUTTON", L"&Back", BS_PUSHBUTTON | WS_TABSTOP, kLearnBack, 306, 148, 110, 26);
-  Control(window_, L"BUTTON", L"&Finish", BS_DEFPUSHBUTTON | WS_TABSTOP, kLearnFinish, 306, 180, 110, 26);
+  Control(window_, L"STATIC", (L"Keymap: " + WideFromUtf8(path_)).c_str(), SS_PATHELLIPSIS | SS_NOPREFIX,
+          kLearnPath);
+  Control(window_, L"LISTBOX", L"", WS_BORDER | WS_VSCROLL | LBS_USETABSTOPS | LBS_NOINTEGRALHEIGHT, kLearnList);
+  Control(window_, L"STATIC", L"", SS_NOPREFIX, kLearnAsked);
+  Control(window_, L"STATIC", L"Key: none yet", SS_NOPREFIX, kLearnKey);
+  Control(window_, L"BUTTON", L"&Skip", BS_PUSHBUTTON | WS_TABSTOP, kLearnSkip);
+  Control(window_, L"BUTTON", L"&Back", BS_PUSHBUTTON | WS_TABSTOP, kLearnBack);
+  Control(window_, L"BUTTON", L"&Finish", BS_DEFPUSHBUTTON | WS_TABSTOP, kLearnFinish);
+  Control(window_, L"BUTTON", L"Cancel", BS_PUSHBUTTON | WS_TABSTOP, kLearnCancel);
   Control(window_, L"STATIC", L"Press each button on the remote control as it is asked for.", SS_NOPREFIX,
-          kLearnStatus, 12, 372, 430, 56);
-  const int tabStop = 64;  // dialog units
-  SendDlgItemMessageW(window_, kLearnList, LB_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&tabStop));
+          kLearnStatus);
+  dpi_ = WindowDpi(window_);
+  Layout();
   Refresh();
   if (std::string error; !CanLearnInto(path_, &error)) {
     finished_ = true;
@@ -74,6 +89,43 @@ void LearnWindow::Create() {
   }
   ShowWindow(window_, SW_SHOWNORMAL);
   SetForegroundWindow(window_);
+}
+
+void LearnWindow::Layout() {
+  font_ = MessageFont(dpi_);
+  auto scale = [&](int length) { return ScaleToDpi(length, dpi_); };
+  auto place = [&](int control, int x, int y, int width, int height) {
+    HWND child = GetDlgItem(window_, control);
+    SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+    SetWindowPos(child, nullptr, scale(x), scale(y), scale(width), scale(height), SWP_NOZORDER | SWP_NOACTIVATE);
+  };
+  place(kLearnPath, kMargin, kPathTop, kClientWidth - 2 * kMargin, kLineHeight);
+  place(kLearnList, kMargin, kListTop, kListWidth, kListHeight);
+  place(kLearnAsked, kColumnLeft, kListTop, kColumnWidth, kAskedHeight);
+  place(kLearnKey, kColumnLeft, kListTop + kAskedHeight + 4, kColumnWidth, kLineHeight);
+  int y = kListTop + kAskedHeight + 4 + kLineHeight + 12;
+  for (int button : {kLearnSkip, kLearnBack, kLearnFinish, kLearnCancel}) {
+    place(button, kColumnLeft, y, kButtonWidth, kButtonHeight);
+    y += kButtonHeight + kButtonGap;
+  }
+  place(kLearnStatus, kMargin, kStatusTop, kClientWidth - 2 * kMargin, kClientHeight - kStatusTop - kMargin);
+  // The list's tab stops are in quarters of its font's average character width.
+  HWND list = GetDlgItem(window_, kLearnList);
+  SIZE average = TextExtent(font_.get(), L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", 0);
+  const int averageWidth = average.cx > 0 ? (average.cx / 26 + 1) / 2 : 1;
+  const int tabStop = MulDiv(scale(kListTab), 4, averageWidth);
+  SendMessageW(list, LB_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&tabStop));
+  SendMessageW(list, LB_SETITEMHEIGHT, 0, MAKELPARAM(TextExtent(font_.get(), L"Ag", 0).cy + scale(2), 0));
+  SIZE size = WindowSizeForClient(scale(kClientWidth), scale(kClientHeight), kStyle, 0, dpi_);
+  SetWindowPos(window_, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  InvalidateRect(window_, nullptr, TRUE);
+}
+
+void LearnWindow::OnDpiChanged(UINT dpi, const RECT& suggested) {
+  dpi_ = dpi;
+  // Where the system suggests, which keeps it under the user's pointer; its size is the layout's.
+  SetWindowPos(window_, nullptr, suggested.left, suggested.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  Layout();
 }
 
 void LearnWindow::Refresh() {
@@ -108,7 +160,10 @@ void LearnWindow::Refresh() {
                        : session_.Done() ? L"Every action asked: Finish writes the keymap."
                                          : L"Press the button for\n" + WideFromUtf8(session_.Step().name));
   EnableWindow(GetDlgItem(window_, kLearnSkip), !finished_ && !session_.Done());
-  EnableWindow(GetDlgItem(window_, kLearnBack), !finished_);
+  // Nothing comes before the first action.
+  EnableWindow(GetDlgItem(window_, kLearnBack),
+               !finished_ && (session_.Done() || &session_.Step() != &kLearnSteps.front()));
+  EnableWindow(GetDlgItem(window_, kLearnCancel), !finished_);
 }
 
 void LearnWindow::SetText(int control, const std::wstring& text) {
@@ -150,7 +205,7 @@ void LearnWindow::OnCommand(int control) {
       Refresh();
       return;
     case kLearnBack:
-      if (finished_) return;
+      if (finished_ || (!session_.Done() && &session_.Step() == &kLearnSteps.front())) return;
       session_.Back();
       SetText(kLearnStatus, L"Back to " + WideFromUtf8(session_.Step().name) + L".");
       Refresh();
@@ -162,8 +217,34 @@ void LearnWindow::OnCommand(int control) {
       }
       Finish();
       return;
+    case kLearnCancel:
+      if (ConfirmClose()) DestroyWindow(window_);
+      return;
     default:
       return;
+  }
+}
+
+bool LearnWindow::ConfirmClose() {
+  const size_t count = session_.Learned().size();
+  if (finished_ || count == 0) return true;
+  const std::wstring question = L"You learned " + std::to_wstring(count) + (count == 1 ? L" button" : L" buttons") +
+                                L" that are not in the keymap yet. Write " + (count == 1 ? L"it" : L"them") +
+                                L" to the keymap before closing?";
+  asking_ = true;
+  const int answer = MessageBoxW(window_, question.c_str(), L"rckeys: Learn", MB_YESNOCANCEL | MB_ICONQUESTION);
+  asking_ = false;
+  // A WM_CLOSE that came meanwhile closed the question: it closes the window, as it always does.
+  if (closeRequested_) return true;
+  switch (answer) {
+    case IDYES:
+      Finish();
+      // A write that failed stays on screen, with its reason.
+      return session_.Learned().empty() || written_;
+    case IDNO:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -176,6 +257,7 @@ void LearnWindow::Finish() {
   } else if (!WriteLearnedBindings(path_, learned, &error)) {
     result = L"Nothing written: " + WideFromUtf8(error);
   } else {
+    written_ = true;
     result = L"Wrote " + std::to_wstring(learned.size()) + (learned.size() == 1 ? L" button" : L" buttons") +
              L" to the keymap; every other line is as it was.";
   }
@@ -196,8 +278,24 @@ LRESULT CALLBACK LearnWindow::WindowProc(HWND window, UINT message, WPARAM wPara
     case WM_COMMAND:
       if (HIWORD(wParam) == BN_CLICKED) self->OnCommand(LOWORD(wParam));
       return 0;
+    case WM_SYSCOMMAND:
+      // The user's close (the close box, Alt+F4, the window menu) asks first.
+      if ((wParam & 0xFFF0) == SC_CLOSE) {
+        if (self->ConfirmClose()) DestroyWindow(window);
+        return 0;
+      }
+      break;
     case WM_CLOSE:
+      if (self->asking_) {
+        // The question's own loop is on the stack: it is closed first, and the window after it.
+        self->closeRequested_ = true;
+        if (HWND question = GetLastActivePopup(window); question != window) PostMessageW(question, WM_CLOSE, 0, 0);
+        return 0;
+      }
       DestroyWindow(window);
+      return 0;
+    case WM_DPICHANGED:
+      self->OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
       return 0;
     case WM_NCDESTROY:
       SetWindowLongPtrW(window, GWLP_USERDATA, 0);

@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: MIT
+#include "window_dpi.h"
+
+namespace {
+
+using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
+using SystemParametersInfoForDpiFunction = BOOL(WINAPI*)(UINT, UINT, void*, UINT, UINT);
+using AdjustWindowRectExForDpiFunction = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+
+template <typename Function>
+Function User32Function(const char* name) {
+  HMODULE user32 = GetModuleHandleW(L"user32.dll");
+  return user32 == nullptr ? nullptr : reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(user32, name)));
+}
+
+UINT SystemDpi() {
+  HDC screen = GetDC(nullptr);
+  const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
+  if (screen != nullptr) ReleaseDC(nullptr, screen);
+  return dpi > 0 ? static_cast<UINT>(dpi) : USER_DEFAULT_SCREEN_DPI;
+}
+
+}  // namespace
+
+UINT WindowDpi(HWND window) {
+  static const auto getDpiForWindow = User32Function<GetDpiForWindowFunction>("GetDpiForWindow");
+  if (getDpiForWindow != nullptr && window != nullptr) {
+    if (UINT dpi = getDpiForWindow(window); dpi != 0) return dpi;
+  }
+  return SystemDpi();
+}
+
+int ScaleToDpi(int length, UINT dpi) { return MulDiv(length, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI); }
+
+unique_hfont MessageFont(UINT dpi) {
+  static const auto forDpi = User32Function<SystemParametersInfoForDpiFunction>("SystemParametersInfoForDpi");
+  NONCLIENTMETRICSW metrics = {};
+  metrics.cbSize = sizeof(metrics);
+  if (forDpi != nullptr && forDpi(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0, dpi)) {
+    return unique_hfont(CreateFontIndirectW(&metrics.lfMessageFont));
+  }
+  if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0)) {
+    // At the system's DPI: scaled from there.
+    metrics.lfMessageFont.lfHeight = MulDiv(metrics.lfMessageFont.lfHeight, static_cast<int>(dpi),
+                                            static_cast<int>(SystemDpi()));
+    return unique_hfont(CreateFontIndirectW(&metrics.lfMessageFont));
+  }
+  LOGFONTW fallback = {};
+  fallback.lfHeight = -MulDiv(9, static_cast<int>(dpi), 72);
+  fallback.lfCharSet = DEFAULT_CHARSET;
+  lstrcpynW(fallback.lfFaceName, L"Segoe UI", LF_FACESIZE);
+  return unique_hfont(CreateFontIndirectW(&fallback));
+}
+
+SIZE WindowSizeForClient(int width, int height, DWORD style, DWORD exStyle, UINT dpi) {
+  static const auto adjustForDpi = User32Function<AdjustWindowRectExForDpiFunction>("AdjustWindowRectExForDpi");
+  RECT rect = {0, 0, width, height};
+  if (adjustForDpi == nullptr || !adjustForDpi(&rect, style, FALSE, exStyle, dpi)) {
+    AdjustWindowRectEx(&rect, style, FALSE, exStyle);
+  }
+  return {rect.right - rect.left, rect.bottom - rect.top};
+}
+
+SIZE TextExtent(HFONT font, const wchar_t* text, int width) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (dc == nullptr) return {};
+  HGDIOBJ old = SelectObject(dc, font);
+  RECT rect = {0, 0, width, 0};
+  DrawTextW(dc, text, -1, &rect, DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS | (width != 0 ? DT_WORDBREAK : 0));
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return {rect.right - rect.left, rect.bottom - rect.top};
+}
