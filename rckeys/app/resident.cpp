@@ -12,6 +12,12 @@ namespace {
 
 constexpr UINT_PTR kKeymapTimer = 1;
 constexpr UINT kKeymapPollMs = 1000;
+// While the receiver is missing: a look once a burst of changes has settled, and a slow retry
+// for a receiver that comes without either.
+constexpr UINT_PTR kReceiverSettleTimer = 2;
+constexpr UINT kReceiverSettleMs = 1000;
+constexpr UINT_PTR kReceiverRetryTimer = 3;
+constexpr UINT kReceiverRetryMs = 60000;
 
 void CALLBACK BorrowerEnded(void* window, BOOLEAN /*timedOut*/) {
   AppWindow::PostChildEnded(static_cast<HWND>(window));
@@ -36,12 +42,20 @@ bool Resident::Start(HWND window, HRESULT* result) {
   SetTimer(window_, kKeymapTimer, kKeymapPollMs, nullptr);
   *result = library_.Init(window_);
   running_ = SUCCEEDED(*result);
+  if (!running_ && options_.mode == RckeysMode::kTray) {
+    WaitForReceiver(*result);
+    return true;
+  }
   UpdateTip();
   return running_;
 }
 
 void Resident::Stop() {
-  if (window_ != nullptr) KillTimer(window_, kKeymapTimer);
+  if (window_ != nullptr) {
+    for (UINT_PTR timer : {kKeymapTimer, kReceiverSettleTimer, kReceiverRetryTimer}) KillTimer(window_, timer);
+  }
+  watch_.reset();
+  waiting_ = false;
   EndLoans(true);
   if (running_) library_.UnInit();
   running_ = false;
@@ -91,6 +105,10 @@ void Resident::OnCommand(unsigned command) {
 }
 
 void Resident::OnTrayIcon(UINT mouseMessage) {
+  if (mouseMessage == NIN_BALLOONUSERCLICK) {
+    if (problemsBalloon_) ShowProblems();
+    return;
+  }
   if (mouseMessage != WM_RBUTTONUP && mouseMessage != WM_LBUTTONUP && mouseMessage != WM_CONTEXTMENU) {
     return;
   }
@@ -102,6 +120,11 @@ void Resident::OnTaskbarCreated() {
 }
 
 void Resident::OnTimer(UINT_PTR id) {
+  if (id == kReceiverSettleTimer || id == kReceiverRetryTimer) {
+    KillTimer(window_, kReceiverSettleTimer);
+    TryAgain();
+    return;
+  }
   if (id != kKeymapTimer) return;
   if (keymap_.Refresh()) {
     ApplyKeymap();
@@ -131,7 +154,59 @@ void Resident::OnEndSession() {
 
 void Resident::OnShowRequest() {
   // The balloon points at the icon; a menu opened unasked would hold this thread in its loop.
-  if (icon_) icon_->Notify(L"rckeys is already running", L"Its menu is on this icon.", false);
+  Notify(L"rckeys is already running", L"Its menu is on this icon.", false, false);
+}
+
+void Resident::OnDevicesChanged() {
+  if (!waiting_) return;
+  if (watch_) watch_->Rearm();
+  // Each change of a burst puts the look off again.
+  SetTimer(window_, kReceiverSettleTimer, kReceiverSettleMs, nullptr);
+}
+
+void Resident::WaitForReceiver(HRESULT failure) {
+  running_ = false;
+  library_.UnInit();
+  const MissingPiece piece = FindMissingPiece();
+  const MissingPieceText text = DescribeMissingPiece(piece, failure);
+  if (!told_ || *told_ != piece) {
+    told_ = piece;
+    Report(Utf8FromWide(L"rckeys: " + text.text));
+    Notify(text.title, text.text, true, false);
+  }
+  waitingTip_ = text.tip;
+  if (!waiting_) {
+    waiting_ = true;
+    if (icon_) icon_->SetUnavailable(true);
+    if (!watch_) watch_ = std::make_unique<ReceiverWatch>(window_, AppWindow::kDevicesChangedMessage);
+    SetTimer(window_, kReceiverRetryTimer, kReceiverRetryMs, nullptr);
+  }
+  UpdateTip();
+}
+
+void Resident::TryAgain() {
+  if (!waiting_ || paused_ || !borrowers_.empty() || (learn_ && learn_->Open())) return;
+  HRESULT result = library_.Init(window_);
+  if (FAILED(result)) {
+    WaitForReceiver(result);
+    return;
+  }
+  running_ = true;
+  waiting_ = false;
+  told_.reset();
+  watch_.reset();
+  KillTimer(window_, kReceiverRetryTimer);
+  if (icon_) icon_->SetUnavailable(false);
+  Report("rckeys: the receiver is there; the remote control's keys are on");
+  Notify(L"rckeys: remote control on", L"The receiver is there: the remote control's keys reach your programs.",
+         false, false);
+  UpdateTip();
+}
+
+void Resident::Notify(const std::wstring& title, const std::wstring& text, bool warning, bool problems) {
+  if (!icon_) return;
+  problemsBalloon_ = problems;
+  icon_->Notify(title, text, warning);
 }
 
 bool Resident::OnLendCard(DWORD processId) {
@@ -144,17 +219,17 @@ bool Resident::OnLendCard(DWORD processId) {
 void Resident::ApplyKeymap() {
   dispatcher_.UseKeymap(keymap_.Usable());
   for (const std::string& problem : keymap_.Problems()) Report("rckeys: " + problem);
-  if (icon_ && !keymap_.Problems().empty()) {
-    icon_->Notify(L"rckeys: " + ProblemCount() + L"; no keys are sent",
-                  WideFromUtf8(keymap_.Problems().front()) +
-                      (keymap_.Problems().size() > 1 ? L"\nThe menu shows them all." : L""),
-                  true);
+  if (!keymap_.Problems().empty()) {
+    Notify(L"rckeys: " + ProblemCount() + L"; no keys are sent",
+           WideFromUtf8(keymap_.Problems().front()) + L"\nClick here to see " +
+               (keymap_.Problems().size() > 1 ? L"them all." : L"it."),
+           true, true);
   }
   LircService::Applied lirc = lirc_.Apply(keymap_.Lirc());
   for (const std::string* told : {&lirc.problem, &lirc.opened}) {
     if (told->empty()) continue;
     Report("rckeys: " + *told);
-    if (icon_) icon_->Notify(L"rckeys: LIRC server", WideFromUtf8(*told), true);
+    Notify(L"rckeys: LIRC server", WideFromUtf8(*told), true, false);
   }
   lirc_.ClientsChanged();
   UpdateTip();
@@ -168,9 +243,16 @@ void Resident::Pause() {
 
 bool Resident::Resume() {
   if (running_ || !borrowers_.empty()) return running_;
+  // Waiting for the receiver, the next look starts it.
+  if (waiting_) {
+    TryAgain();
+    return running_;
+  }
   HRESULT result = library_.Init(window_);
   running_ = SUCCEEDED(result);
-  if (!running_) {
+  if (!running_ && options_.mode == RckeysMode::kTray) {
+    WaitForReceiver(result);
+  } else if (!running_) {
     library_.UnInit();
     Report("rckeys: InitRemoteControl failed: " + DescribeStartFailure(result));
   }
@@ -271,6 +353,7 @@ void Resident::UpdateTip() {
   std::wstring state = learn_ != nullptr             ? L"learning"
                        : !borrowers_.empty()         ? L"lent to another rckeys"
                        : keymap_.Usable() == nullptr ? L"off, " + ProblemCount()
+                       : waiting_ && !paused_        ? L"off, " + waitingTip_
                        : paused_ || !running_         ? L"paused"
                                                       : L"on";
   std::wstring tip = L"rckeys: remote keys " + state;
