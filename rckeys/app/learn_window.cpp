@@ -35,11 +35,6 @@ std::wstring KeyByte(uint8_t key) {
   return text;
 }
 
-void Control(HWND parent, const wchar_t* kind, const wchar_t* text, DWORD style, int id) {
-  CreateWindowExW(0, kind, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, parent,
-                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
-}
-
 }  // namespace
 
 LearnWindow::LearnWindow(HWND owner, std::string path) : owner_(owner), path_(std::move(path)) {
@@ -67,16 +62,16 @@ void LearnWindow::Create() {
                             CW_USEDEFAULT, CW_USEDEFAULT, kClientWidth, kClientHeight, nullptr, nullptr,
                             GetModuleHandleW(nullptr), this);
   if (window_ == nullptr) return;
-  Control(window_, L"STATIC", (L"Keymap: " + WideFromUtf8(path_)).c_str(), SS_PATHELLIPSIS | SS_NOPREFIX,
+  AddControl(window_, L"STATIC", (L"Keymap: " + WideFromUtf8(path_)).c_str(), SS_PATHELLIPSIS | SS_NOPREFIX,
           kLearnPath);
-  Control(window_, L"LISTBOX", L"", WS_BORDER | WS_VSCROLL | LBS_USETABSTOPS | LBS_NOINTEGRALHEIGHT, kLearnList);
-  Control(window_, L"STATIC", L"", SS_NOPREFIX, kLearnAsked);
-  Control(window_, L"STATIC", L"Key: none yet", SS_NOPREFIX, kLearnKey);
-  Control(window_, L"BUTTON", L"&Skip", BS_PUSHBUTTON | WS_TABSTOP, kLearnSkip);
-  Control(window_, L"BUTTON", L"&Back", BS_PUSHBUTTON | WS_TABSTOP, kLearnBack);
-  Control(window_, L"BUTTON", L"&Finish", BS_DEFPUSHBUTTON | WS_TABSTOP, kLearnFinish);
-  Control(window_, L"BUTTON", L"Cancel", BS_PUSHBUTTON | WS_TABSTOP, kLearnCancel);
-  Control(window_, L"STATIC", L"Press each button on the remote control as it is asked for.", SS_NOPREFIX,
+  AddControl(window_, L"LISTBOX", L"", WS_BORDER | WS_VSCROLL | LBS_USETABSTOPS | LBS_NOINTEGRALHEIGHT, kLearnList);
+  AddControl(window_, L"STATIC", L"", SS_NOPREFIX, kLearnAsked);
+  AddControl(window_, L"STATIC", L"Key: none yet", SS_NOPREFIX, kLearnKey);
+  AddControl(window_, L"BUTTON", L"&Skip", BS_PUSHBUTTON | WS_TABSTOP, kLearnSkip);
+  AddControl(window_, L"BUTTON", L"&Back", BS_PUSHBUTTON | WS_TABSTOP, kLearnBack);
+  AddControl(window_, L"BUTTON", L"&Finish", BS_DEFPUSHBUTTON | WS_TABSTOP, kLearnFinish);
+  AddControl(window_, L"BUTTON", L"Cancel", BS_PUSHBUTTON | WS_TABSTOP, kLearnCancel);
+  AddControl(window_, L"STATIC", L"Press each button on the remote control as it is asked for.", SS_NOPREFIX,
           kLearnStatus);
   dpi_ = WindowDpi(window_);
   Layout();
@@ -95,9 +90,7 @@ void LearnWindow::Layout() {
   font_ = MessageFont(dpi_);
   auto scale = [&](int length) { return ScaleToDpi(length, dpi_); };
   auto place = [&](int control, int x, int y, int width, int height) {
-    HWND child = GetDlgItem(window_, control);
-    SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
-    SetWindowPos(child, nullptr, scale(x), scale(y), scale(width), scale(height), SWP_NOZORDER | SWP_NOACTIVATE);
+    PlaceControl(window_, control, x, y, width, height, dpi_, font_.get());
   };
   place(kLearnPath, kMargin, kPathTop, kClientWidth - 2 * kMargin, kLineHeight);
   place(kLearnList, kMargin, kListTop, kListWidth, kListHeight);

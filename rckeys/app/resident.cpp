@@ -3,6 +3,7 @@
 
 #include <shellapi.h>
 
+#include "keymap_editor.h"
 #include "menu_commands.h"
 #include "run_entry.h"
 #include "start_failure.h"
@@ -134,6 +135,7 @@ void Resident::OnTimer(UINT_PTR id) {
 }
 
 void Resident::OnChildEnded() {
+  if (problems_ && !problems_->Open()) problems_.reset();
   if (learn_ && !learn_->Open()) {
     learn_.reset();
     if (keymap_.Refresh()) ApplyKeymap();
@@ -218,6 +220,7 @@ bool Resident::OnLendCard(DWORD processId) {
 
 void Resident::ApplyKeymap() {
   dispatcher_.UseKeymap(keymap_.Usable());
+  if (problems_) problems_->Update(keymap_.Problems());
   for (const std::string& problem : keymap_.Problems()) Report("rckeys: " + problem);
   if (!keymap_.Problems().empty()) {
     Notify(L"rckeys: " + ProblemCount() + L"; no keys are sent",
@@ -300,18 +303,8 @@ void Resident::EndLoans(bool all) {
 }
 
 void Resident::OpenKeymap() {
-  const std::wstring path = WideFromUtf8(keymap_.Path());
-  SHELLEXECUTEINFOW execute = {};
-  execute.cbSize = sizeof(execute);
-  // The handler for INI files, whatever the file's own name ends in.
-  execute.fMask = SEE_MASK_NOASYNC | SEE_MASK_CLASSNAME;
-  execute.lpClass = L".ini";
-  execute.hwnd = window_;
-  execute.lpVerb = L"open";
-  execute.lpFile = path.c_str();
-  execute.nShow = SW_SHOWNORMAL;
-  if (!ShellExecuteExW(&execute)) {
-    Report("rckeys: cannot open " + keymap_.Path() + ": " + SystemErrorText(GetLastError()));
+  if (std::string error; !OpenKeymapInEditor(window_, keymap_.Path(), &error)) {
+    Report("rckeys: cannot open " + keymap_.Path() + ": " + error);
   }
 }
 
@@ -336,10 +329,15 @@ std::wstring Resident::ProblemCount() const {
 }
 
 void Resident::ShowProblems() {
-  std::wstring text;
-  for (const std::string& problem : keymap_.Problems()) text += WideFromUtf8(problem) + L"\n";
-  if (text.empty()) text = L"The keymap has no problems.";
-  MessageBoxW(window_, text.c_str(), (L"rckeys: " + ProblemCount()).c_str(), MB_OK | MB_ICONWARNING);
+  if (problems_ && problems_->Open()) {
+    problems_->Show(keymap_.Problems());
+    return;
+  }
+  problems_ = std::make_unique<ProblemsWindow>(window_, keymap_.Path(), keymap_.Problems());
+  if (!problems_->Open()) {
+    Report("rckeys: cannot show the keymap's problems: " + SystemErrorText(GetLastError()));
+    problems_.reset();
+  }
 }
 
 void Resident::Report(const std::string& problem) {

@@ -13,7 +13,7 @@
 // appears (a device added, the registry's COM classes changed, or a slow retry).
 //
 // Ownership: borrows everything it is given, which must outlive it; owns the icon, the Learn
-// window and the borrowers' process handles and waits. Thread affinity: the window's thread, which pumps its messages.
+// and problems windows and the borrowers' process handles and waits. Thread affinity: the window's thread, which pumps its messages.
 #ifndef QUORLIN_RCKEYS_APP_RESIDENT_H
 #define QUORLIN_RCKEYS_APP_RESIDENT_H
 
@@ -31,6 +31,7 @@
 #include "keymap_source.h"
 #include "lirc_service.h"
 #include "options.h"
+#include "problems_window.h"
 #include "receiver_presence.h"
 #include "receiver_watch.h"
 #include "remote_control_library.h"
@@ -101,6 +102,7 @@ class Resident : public AppWindowHandler {
   };
   std::vector<Borrower> borrowers_;
   std::unique_ptr<LearnWindow> learn_;  // while Learn… is open, or its result shown
+  std::unique_ptr<ProblemsWindow> problems_;  // while the keymap's problems are shown
   // While the receiver is missing: what the owner was told last, and the watch for it.
   bool waiting_ = false;
   std::optional<MissingPiece> told_;

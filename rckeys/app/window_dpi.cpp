@@ -61,6 +61,18 @@ SIZE WindowSizeForClient(int width, int height, DWORD style, DWORD exStyle, UINT
   return {rect.right - rect.left, rect.bottom - rect.top};
 }
 
+HWND AddControl(HWND parent, const wchar_t* kind, const wchar_t* text, DWORD style, int id) {
+  return CreateWindowExW(0, kind, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, parent,
+                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
+}
+
+void PlaceControl(HWND parent, int id, int x, int y, int width, int height, UINT dpi, HFONT font) {
+  HWND control = GetDlgItem(parent, id);
+  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  SetWindowPos(control, nullptr, ScaleToDpi(x, dpi), ScaleToDpi(y, dpi), ScaleToDpi(width, dpi),
+               ScaleToDpi(height, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 SIZE TextExtent(HFONT font, const wchar_t* text, int width) {
   HDC dc = CreateCompatibleDC(nullptr);
   if (dc == nullptr) return {};

@@ -27,6 +27,10 @@ int ScaleToDpi(int length, UINT dpi);
 unique_hfont MessageFont(UINT dpi);
 // The outer size of a window of these styles whose client area is width x height at dpi.
 SIZE WindowSizeForClient(int width, int height, DWORD style, DWORD exStyle, UINT dpi);
+// A child control of parent with the id, placed later by PlaceControl.
+HWND AddControl(HWND parent, const wchar_t* kind, const wchar_t* text, DWORD style, int id);
+// Gives the control the font and the rectangle, given at 96 dpi, scaled to dpi.
+void PlaceControl(HWND parent, int id, int x, int y, int width, int height, UINT dpi, HFONT font);
 // The extent of text (lines broken at '\n' and, where width is not zero, wrapped within it) in font.
 SIZE TextExtent(HFONT font, const wchar_t* text, int width);
 
