@@ -221,8 +221,9 @@ void LearnWindow::OnCommand(int control) {
 bool LearnWindow::ConfirmClose() {
   const size_t count = session_.Learned().size();
   if (finished_ || count == 0) return true;
-  const std::wstring question = L"You learned " + std::to_wstring(count) + (count == 1 ? L" button" : L" buttons") +
-                                L" that are not in the keymap yet. Write " + (count == 1 ? L"it" : L"them") +
+  const std::wstring question = L"You learned " + std::to_wstring(count) +
+                                (count == 1 ? L" button that is" : L" buttons that are") +
+                                L" not in the keymap yet. Write " + (count == 1 ? L"it" : L"them") +
                                 L" to the keymap before closing?";
   asking_ = true;
   const int answer = MessageBoxW(window_, question.c_str(), L"rckeys: Learn", MB_YESNOCANCEL | MB_ICONQUESTION);

@@ -25,6 +25,8 @@
 #include "learn_session.h"
 #include "learn_window.h"
 #include "menu_commands.h"
+#include "problems_window.h"
+#include "app_window.h"
 #include "options.h"
 #include "run_entry.h"
 #include "rckeys_run.h"
@@ -739,30 +741,52 @@ BOOL CALLBACK CollectText(HWND child, LPARAM texts) {
   return TRUE;
 }
 
-// The menu's item lists every problem with its line.
-TEST_F(RckeysMenu, ShowProblemsListsEveryProblemWithItsLine) {
+std::string ListRows(HWND list) {
+  std::string rows;
+  const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+  for (LRESULT row = 0; row < count; ++row) {
+    wchar_t text[512] = {};
+    SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text));
+    rows += Utf8(text) + "\n";
+  }
+  return rows;
+}
+
+// The menu's item, and a click on the problems' balloon, show a window that names the keymap
+// once and lists every problem by its line.
+class RckeysProblems : public RckeysMenu, public testing::WithParamInterface<const char*> {};
+
+TEST_P(RckeysProblems, ListEveryProblemByItsLineAndNameThePathOnce) {
   keymap_.Rewrite("[keys]\n0x20=VK_UPP\n0x21=crtl+A\n[vlc]\n");
   Start(WaitLine(60000));
-  Command(kCommandShowProblems);
-  HWND box = WaitForWindowOf(rckeys_->Id(), L"#32770", 10000);
-  ASSERT_NE(box, nullptr) << "no list of the problems";
+  if (std::string(GetParam()) == "Menu") {
+    Command(kCommandShowProblems);
+  } else {
+    // What the notification area sends when the user clicks the balloon.
+    ASSERT_TRUE(PostMessageW(window_rckeys_, AppWindow::kTrayMessage, 1, NIN_BALLOONUSERCLICK));
+  }
+  HWND problems = WaitForWindowOf(rckeys_->Id(), RCKEYS_PROBLEMS_WINDOW_CLASS, 10000);
+  ASSERT_NE(problems, nullptr) << "no list of the problems";
   wchar_t title[256] = {};
-  PumpUntil([&] { return GetWindowTextW(box, title, 256) > 0 && IsWindowVisible(box); }, 5000);
+  PumpUntil([&] { return GetWindowTextW(problems, title, 256) > 0 && IsWindowVisible(problems); }, 5000);
   EXPECT_EQ(Utf8(title), "rckeys: 3 problems in the keymap");
+  EXPECT_EQ(ListRows(GetDlgItem(problems, kProblemsList)),
+            "Line 2: unknown key name \"VK_UPP\"\n"
+            "Line 3: unknown modifier \"crtl\" (ctrl, alt, shift or win)\n"
+            "Line 4: [vlc] is neither [keys] nor a program's executable name, [NAME.exe]\n");
   std::string texts;
-  EnumChildWindows(box, &CollectText, reinterpret_cast<LPARAM>(&texts));
+  EnumChildWindows(problems, &CollectText, reinterpret_cast<LPARAM>(&texts));
   const std::string& path = keymap_.Path();
-  EXPECT_NE(texts.find(path + ":2: unknown key name \"VK_UPP\"\n" + path +
-                       ":3: unknown modifier \"crtl\" (ctrl, alt, shift or win)\n" + path +
-                       ":4: [vlc] is neither [keys] nor a program's executable name, [NAME.exe]"),
-            std::string::npos)
-      << texts;
-  PostMessageW(box, WM_COMMAND, IDOK, 0);
-  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(box); }, 5000));
+  EXPECT_EQ(texts, "Keymap: " + path + "||&Open keymap|Close|") << "the path, once, and the two buttons";
+  PostMessageW(problems, WM_COMMAND, MAKEWPARAM(kProblemsClose, BN_CLICKED), 0);
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(problems); }, 5000));
   Command(kCommandExit);
   ChildResult run = rckeys_->Finish(kRunLimitMs);
   EXPECT_EQ(run.exitCode, static_cast<DWORD>(kHostDone));
 }
+
+INSTANTIATE_TEST_SUITE_P(From, RckeysProblems, testing::Values("Menu", "Balloon"),
+                         [](const testing::TestParamInfo<const char*>& test) { return std::string(test.param); });
 
 // --- The Learn window, driven as a user drives it ---------------------------------------------
 
