@@ -78,32 +78,33 @@ MissingPiece FindMissingPiece() {
 }
 
 MissingPieceText DescribeMissingPiece(MissingPiece piece, HRESULT failure) {
-  const std::wstring later = L" rckeys starts the remote control by itself as soon as it is.";
+  // Balloons break lines where the text has them.
+  const std::wstring later = L"\nrckeys starts the remote control by itself as soon as it is.";
   switch (piece) {
     case MissingPiece::kReceiver:
       return {L"no receiver", L"rckeys: no remote-control receiver",
-              L"No TV card receiver was found. Install the TV card's driver, or check that the card is in place; "
+              L"No TV card receiver was found.\nInstall the TV card's driver, or check that the card is in place.\n"
               L"rckeys starts the remote control by itself as soon as the receiver appears."};
     case MissingPiece::kReceiverOfOtherArchitecture:
       return {L"no receiver for " + std::wstring(ThisArchitecture()) + L" programs",
               L"rckeys: the receiver is for " + std::wstring(OtherArchitecture()) + L" programs",
               L"The TV card's driver offers its receiver to " + std::wstring(OtherArchitecture()) +
-                  L" programs only, and this rckeys is " + ThisArchitecture() + L". Start " + OtherRckeys() +
+                  L" programs only, and this rckeys is " + ThisArchitecture() + L".\nStart " + OtherRckeys() +
                   L" instead, or install the card's " + ThisArchitecture() + L" driver." + later};
     case MissingPiece::kDumpFilter:
       return {L"no sample dump filter", L"rckeys: the sample dump filter is not registered",
-              L"The receiver is there, but the sample dump filter (QuorlinDump.dll) is not registered. Repair "
+              L"The receiver is there, but the sample dump filter (QuorlinDump.dll) is not registered.\nRepair "
               L"rckeys in Programs and Features, or run regsvr32 QuorlinDump.dll from its folder." + later};
     case MissingPiece::kDumpFilterOfOtherArchitecture:
       return {L"no " + std::wstring(ThisArchitecture()) + L" sample dump filter",
               L"rckeys: the sample dump filter is for " + std::wstring(OtherArchitecture()) + L" programs",
               L"The sample dump filter (QuorlinDump.dll) is registered for " + std::wstring(OtherArchitecture()) +
-                  L" programs only, and this rckeys is " + ThisArchitecture() + L". Start " + OtherRckeys() +
+                  L" programs only, and this rckeys is " + ThisArchitecture() + L".\nStart " + OtherRckeys() +
                   L" instead, or repair this rckeys in Programs and Features." + later};
     case MissingPiece::kNone:
       break;
   }
   return {L"remote control off", L"rckeys: the remote control did not start",
-          WideFromUtf8(DescribeStartFailure(failure)) + L". rckeys tries again when a device is added, and "
+          WideFromUtf8(DescribeStartFailure(failure)) + L".\nrckeys tries again when a device is added, and "
                                                          L"every minute."};
 }

@@ -24,7 +24,7 @@ MissingPiece FindMissingPiece();
 struct MissingPieceText {
   std::wstring tip;    // after "rckeys: ", short: "no receiver"
   std::wstring title;  // a balloon's
-  std::wstring text;
+  std::wstring text;   // its lines broken with '\n'
 };
 // For piece; failure is InitRemoteControl's result, named when no piece is missing.
 MissingPieceText DescribeMissingPiece(MissingPiece piece, HRESULT failure);

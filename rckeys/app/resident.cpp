@@ -173,7 +173,9 @@ void Resident::WaitForReceiver(HRESULT failure) {
   const MissingPieceText text = DescribeMissingPiece(piece, failure);
   if (!told_ || *told_ != piece) {
     told_ = piece;
-    Report(Utf8FromWide(L"rckeys: " + text.text));
+    std::wstring line = text.text;
+    for (wchar_t& c : line) c = c == L'\n' ? L' ' : c;
+    Report(Utf8FromWide(L"rckeys: " + line));
     Notify(text.title, text.text, true, false);
   }
   waitingTip_ = text.tip;

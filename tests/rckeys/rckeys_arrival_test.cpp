@@ -19,7 +19,7 @@
 namespace {
 
 constexpr char kNoReceiver[] =
-    "rckeys: No TV card receiver was found. Install the TV card's driver, or check that the card is in place; "
+    "rckeys: No TV card receiver was found. Install the TV card's driver, or check that the card is in place. "
     "rckeys starts the remote control by itself as soon as the receiver appears.\n";
 constexpr char kNoDumpFilter[] =
     "rckeys: The receiver is there, but the sample dump filter (QuorlinDump.dll) is not registered. Repair rckeys in "

@@ -71,7 +71,7 @@ TEST(RckeysStartFailure, AKeymapWithProblemsExitsTwoNamingEachLine) {
 // --- No receiver in the notification area ------------------------------------------------------
 
 constexpr char kNoReceiverMessage[] =
-    "rckeys: No TV card receiver was found. Install the TV card's driver, or check that the card is in place; "
+    "rckeys: No TV card receiver was found. Install the TV card's driver, or check that the card is in place. "
     "rckeys starts the remote control by itself as soon as the receiver appears.\n";
 
 size_t Occurrences(const std::string& text, const std::string& part) {
