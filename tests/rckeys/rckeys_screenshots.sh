@@ -41,10 +41,8 @@ shoot() {
   screenshot "$out/tray-$dpi.png"
   # The icon is the tray window's first; its menu's Learn… has the access key L.
   local before menu
-  # A click on the balloon, which hangs below the tray, puts it away.
-  eval "$(xdotool getwindowgeometry --shell "$tray")"
-  xdotool mousemove --window "$tray" 60 $((HEIGHT * 2 + 10)) click 1
-  sleep 1
+  # The balloon goes by itself after a while: it would cover the Learn window.
+  sleep 15
   before=$(xdotool search --onlyvisible --name '' 2>/dev/null | sort)
   xdotool mousemove --window "$tray" 8 8 click 3
   sleep 1
