@@ -62,7 +62,7 @@ bool DumpFilterRegistered(REGSAM view) {
 
 const wchar_t* ThisArchitecture() { return kIs64Bit ? L"64-bit" : L"32-bit"; }
 const wchar_t* OtherArchitecture() { return kIs64Bit ? L"32-bit" : L"64-bit"; }
-const wchar_t* OtherRckeys() { return kIs64Bit ? L"rckeys (the 32-bit one)" : L"rckeys (64-bit)"; }
+const wchar_t* OtherRckeys() { return kIs64Bit ? L"the 32-bit rckeys" : L"rckeys (64-bit)"; }
 
 }  // namespace
 

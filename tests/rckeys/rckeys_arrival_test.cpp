@@ -91,4 +91,84 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ArrivalCase{"Nothing", {}, kNoReceiver}, ArrivalCase{"TheDumpFilter", {kSimulator}, kNoDumpFilter}),
     [](const testing::TestParamInfo<ArrivalCase>& test) { return std::string(test.param.name); });
 
+// --- A receiver for the other architecture's programs -------------------------------------------
+
+// The registrations a 32-bit driver's setup leaves, in the 32-bit programs' view of the registry:
+// the receiver's entry in its device category, or the sample dump filter's class.
+constexpr wchar_t kCategoryInstances[] = L"CLSID\\{96D17EC1-161C-4760-B5A2-3A2EB22D61A5}\\Instance";
+constexpr wchar_t kDumpClass[] = L"{7416B7A4-CC48-4784-AA45-76F93BE740CE}";
+constexpr wchar_t kSomeFilter[] = L"{0D4F7E25-8A4E-4C5B-9C43-2E1F0B7A6D11}";
+
+bool WriteKey(const std::wstring& path) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_WRITE | KEY_WOW64_32KEY, nullptr, &key,
+                      nullptr) != ERROR_SUCCESS) {
+    return false;
+  }
+  RegCloseKey(key);
+  return true;
+}
+
+void DeleteTree(const std::wstring& parent, const std::wstring& name) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, parent.c_str(), 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, &key) != ERROR_SUCCESS) {
+    return;
+  }
+  RegDeleteTreeW(key, name.c_str());
+  RegCloseKey(key);
+}
+
+void DeleteOtherViews() {
+  DeleteTree(L"CLSID\\{96D17EC1-161C-4760-B5A2-3A2EB22D61A5}", L"Instance");
+  DeleteTree(L"CLSID", kDumpClass);
+}
+
+struct OtherViewCase {
+  const char* name;
+  std::vector<std::string> registered;  // in this architecture's view
+  std::wstring other;                   // the key written in the 32-bit view
+  std::string said;
+};
+
+class RckeysOtherArchitecture : public testing::TestWithParam<OtherViewCase> {
+ protected:
+  void SetUp() override {
+    if (sizeof(void*) == 4) GTEST_SKIP() << "a 32-bit prefix has no other view";
+    Regsvr32(false, {kDump, kSimulator});
+    DeleteOtherViews();
+  }
+  void TearDown() override {
+    Regsvr32(false, {kDump, kSimulator});
+    DeleteOtherViews();
+  }
+};
+
+TEST_P(RckeysOtherArchitecture, SaysWhichRckeysToStart) {
+  const OtherViewCase& test = GetParam();
+  if (!test.registered.empty()) {
+    ASSERT_TRUE(Regsvr32(true, test.registered));
+  }
+  ASSERT_TRUE(WriteKey(test.other));
+  TempFile keymap("[keys]\n0x20=VK_UP\n", ".ini");
+  RunningChild rckeys(kRckeys, {"--keymap", keymap.Path(), "--timeout", "60"});
+  ASSERT_TRUE(PumpUntil([&] { return rckeys.Err().find(test.said) != std::string::npos; }, 20000)) << rckeys.Err();
+  ChildResult exit = RunningChild(kRckeys, {"--exit"}).Finish(kQuickRunLimitMs);
+  EXPECT_EQ(exit.exitCode, static_cast<DWORD>(kHostDone));
+  ChildResult run = rckeys.Finish(kQuickRunLimitMs);
+  EXPECT_EQ(run.err, test.said);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    In32BitView, RckeysOtherArchitecture,
+    testing::Values(
+        OtherViewCase{"TheReceiver", {}, std::wstring(kCategoryInstances) + L"\\" + kSomeFilter,
+                      "rckeys: The TV card's driver offers its receiver to 32-bit programs only, and this rckeys is "
+                      "64-bit. Start the 32-bit rckeys instead, or install the card's 64-bit driver. rckeys starts the "
+                      "remote control by itself as soon as it is.\n"},
+        OtherViewCase{"TheDumpFilter", {kSimulator}, std::wstring(L"CLSID\\") + kDumpClass + L"\\InprocServer32",
+                      "rckeys: The sample dump filter (QuorlinDump.dll) is registered for 32-bit programs only, and "
+                      "this rckeys is 64-bit. Start the 32-bit rckeys instead, or repair this rckeys in Programs and "
+                      "Features. rckeys starts the remote control by itself as soon as it is.\n"}),
+    [](const testing::TestParamInfo<OtherViewCase>& test) { return std::string(test.param.name); });
+
 }  // namespace

@@ -541,6 +541,22 @@ TEST(RckeysLearn, StoppedBeforeTheEndItWritesNothing) {
   EXPECT_EQ(keymap.Text(), "[keys]\n0x01=1\n");
 }
 
+// Answers that end before the last action stop the wizard at once, with nothing written; an
+// input that gives nothing leaves the answers to the remote control (above).
+TEST(RckeysLearn, StandardInputThatEndsEarlyStopsItWithAMessage) {
+  TempFile keymap("[keys]\n0x01=1\n", ".ini");
+  TempFile silence(WaitLine(60000), ".rcsim");
+  for (const std::string input : {"0x50\n0x51\n", "0x50\n0x51"}) {
+    RunningChild learn(kRckeys, {"--learn", keymap.Path(), "--script", silence.Path(), "--timeout", "30"}, input);
+    ChildResult run = learn.Finish(kRunLimitMs);
+    ASSERT_FALSE(run.timedOut) << "the wizard waited at the end of its input";
+    EXPECT_EQ(run.exitCode, static_cast<DWORD>(kHostTooFewKeys));
+    EXPECT_EQ(run.out, Intro(keymap.Path()) + "Up: 0x50\nDown: 0x51\nLeft: \n");
+    EXPECT_EQ(run.err, "rckeys: standard input ended before Left was answered; " + keymap.Path() + " is as it was\n");
+    EXPECT_EQ(keymap.Text(), "[keys]\n0x01=1\n");
+  }
+}
+
 // --- Paths ----------------------------------------------------------------------------------
 
 // Files by UTF-8 full path, at any length.
