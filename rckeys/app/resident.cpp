@@ -107,7 +107,8 @@ void Resident::OnCommand(unsigned command) {
 
 void Resident::OnTrayIcon(UINT mouseMessage) {
   if (mouseMessage == NIN_BALLOONUSERCLICK) {
-    if (problemsBalloon_) ShowProblems();
+    // The keymap's problems open their window; what a click on the others does is up to them.
+    if (balloon_ == Balloon::kProblems) ShowProblems();
     return;
   }
   if (mouseMessage != WM_RBUTTONUP && mouseMessage != WM_LBUTTONUP && mouseMessage != WM_CONTEXTMENU) {
@@ -156,7 +157,7 @@ void Resident::OnEndSession() {
 
 void Resident::OnShowRequest() {
   // The balloon points at the icon; a menu opened unasked would hold this thread in its loop.
-  Notify(L"rckeys is already running", L"Its menu is on this icon.", false, false);
+  Notify(L"rckeys is already running", L"Its menu is on this icon.", Balloon::kInformation);
 }
 
 void Resident::OnDevicesChanged() {
@@ -176,7 +177,7 @@ void Resident::WaitForReceiver(HRESULT failure) {
     std::wstring line = text.text;
     for (wchar_t& c : line) c = c == L'\n' ? L' ' : c;
     Report(Utf8FromWide(L"rckeys: " + line));
-    Notify(text.title, text.text, true, false);
+    Notify(text.title, text.text, Balloon::kNoReceiver);
   }
   waitingTip_ = text.tip;
   if (!waiting_) {
@@ -203,14 +204,14 @@ void Resident::TryAgain() {
   if (icon_) icon_->SetUnavailable(false);
   Report("rckeys: the receiver is there; the remote control's keys are on");
   Notify(L"rckeys: remote control on", L"The receiver is there: the remote control's keys reach your programs.",
-         false, false);
+         Balloon::kInformation);
   UpdateTip();
 }
 
-void Resident::Notify(const std::wstring& title, const std::wstring& text, bool warning, bool problems) {
+void Resident::Notify(const std::wstring& title, const std::wstring& text, Balloon balloon) {
   if (!icon_) return;
-  problemsBalloon_ = problems;
-  icon_->Notify(title, text, warning);
+  balloon_ = balloon;
+  icon_->Notify(title, text, balloon != Balloon::kInformation);
 }
 
 bool Resident::OnLendCard(DWORD processId) {
@@ -228,13 +229,13 @@ void Resident::ApplyKeymap() {
     Notify(L"rckeys: " + ProblemCount() + L"; no keys are sent",
            WideFromUtf8(keymap_.Problems().front()) + L"\nClick here to see " +
                (keymap_.Problems().size() > 1 ? L"them all." : L"it."),
-           true, true);
+           Balloon::kProblems);
   }
   LircService::Applied lirc = lirc_.Apply(keymap_.Lirc());
   for (const std::string* told : {&lirc.problem, &lirc.opened}) {
     if (told->empty()) continue;
     Report("rckeys: " + *told);
-    Notify(L"rckeys: LIRC server", WideFromUtf8(*told), true, false);
+    Notify(L"rckeys: LIRC server", WideFromUtf8(*told), Balloon::kWarning);
   }
   lirc_.ClientsChanged();
   UpdateTip();

@@ -70,7 +70,9 @@ class Resident : public AppWindowHandler {
   // Remote control did not start: why, said once for each reason, and the watch for a receiver.
   void WaitForReceiver(HRESULT failure);
   void TryAgain();
-  void Notify(const std::wstring& title, const std::wstring& text, bool warning, bool problems);
+  // What a balloon tells of, which a click on it follows up.
+  enum class Balloon { kInformation, kWarning, kProblems, kNoReceiver };
+  void Notify(const std::wstring& title, const std::wstring& text, Balloon balloon);
   void Pause();
   bool Resume();
   void OpenLearnWindow();
@@ -108,7 +110,7 @@ class Resident : public AppWindowHandler {
   std::optional<MissingPiece> told_;
   std::wstring waitingTip_;
   std::unique_ptr<ReceiverWatch> watch_;
-  bool problemsBalloon_ = false;  // the last balloon is the keymap's problems: a click shows them
+  Balloon balloon_ = Balloon::kInformation;  // the last one shown
 };
 
 #endif
