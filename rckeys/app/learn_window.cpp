@@ -48,15 +48,7 @@ LearnWindow::~LearnWindow() {
 }
 
 void LearnWindow::Create() {
-  WNDCLASSEXW windowClass = {};
-  windowClass.cbSize = sizeof(windowClass);
-  windowClass.lpfnWndProc = &LearnWindow::WindowProc;
-  windowClass.hInstance = GetModuleHandleW(nullptr);
-  windowClass.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
-  windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  windowClass.lpszClassName = RCKEYS_LEARN_WINDOW_CLASS;
-  if (!RegisterClassExW(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return;
+  if (!RegisterOwnWindowClass(RCKEYS_LEARN_WINDOW_CLASS, &LearnWindow::WindowProc)) return;
   // Made hidden, so that it is sized for the DPI of the monitor it lands on before it is seen.
   window_ = CreateWindowExW(0, RCKEYS_LEARN_WINDOW_CLASS, L"rckeys: Learn the remote's buttons", kStyle,
                             CW_USEDEFAULT, CW_USEDEFAULT, kClientWidth, kClientHeight, nullptr, nullptr,
@@ -262,11 +254,7 @@ void LearnWindow::Finish() {
 }
 
 LRESULT CALLBACK LearnWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-  }
-  auto* self = reinterpret_cast<LearnWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* self = WindowObject<LearnWindow>(window, message, lParam);
   if (self == nullptr) return DefWindowProcW(window, message, wParam, lParam);
   switch (message) {
     case WM_COMMAND:
@@ -292,7 +280,6 @@ LRESULT CALLBACK LearnWindow::WindowProc(HWND window, UINT message, WPARAM wPara
       self->OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
       return 0;
     case WM_NCDESTROY:
-      SetWindowLongPtrW(window, GWLP_USERDATA, 0);
       self->window_ = nullptr;
       AppWindow::PostChildEnded(self->owner_);
       break;

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "learn_session.h"
-#include "window_dpi.h"
+#include "window_layout.h"
 
 // Its window class, and its controls' ids.
 #define RCKEYS_LEARN_WINDOW_CLASS L"QuorlinRcKeysLearnWnd"

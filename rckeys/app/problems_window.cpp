@@ -43,15 +43,7 @@ std::wstring ProblemRow(const std::string& problem, const std::string& path) {
 
 ProblemsWindow::ProblemsWindow(HWND owner, std::string path, const std::vector<std::string>& problems)
     : owner_(owner), path_(std::move(path)) {
-  WNDCLASSEXW windowClass = {};
-  windowClass.cbSize = sizeof(windowClass);
-  windowClass.lpfnWndProc = &ProblemsWindow::WindowProc;
-  windowClass.hInstance = GetModuleHandleW(nullptr);
-  windowClass.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
-  windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  windowClass.lpszClassName = RCKEYS_PROBLEMS_WINDOW_CLASS;
-  if (!RegisterClassExW(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return;
+  if (!RegisterOwnWindowClass(RCKEYS_PROBLEMS_WINDOW_CLASS, &ProblemsWindow::WindowProc)) return;
   window_ = CreateWindowExW(0, RCKEYS_PROBLEMS_WINDOW_CLASS, Title(problems.size()).c_str(), kStyle, CW_USEDEFAULT,
                             CW_USEDEFAULT, kClientWidth, kClientHeight, nullptr, nullptr, GetModuleHandleW(nullptr),
                             this);
@@ -112,11 +104,7 @@ void ProblemsWindow::Layout() {
 }
 
 LRESULT CALLBACK ProblemsWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-  }
-  auto* self = reinterpret_cast<ProblemsWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* self = WindowObject<ProblemsWindow>(window, message, lParam);
   if (self == nullptr) return DefWindowProcW(window, message, wParam, lParam);
   switch (message) {
     case WM_COMMAND:
@@ -142,7 +130,6 @@ LRESULT CALLBACK ProblemsWindow::WindowProc(HWND window, UINT message, WPARAM wP
       return 0;
     }
     case WM_NCDESTROY:
-      SetWindowLongPtrW(window, GWLP_USERDATA, 0);
       self->window_ = nullptr;
       AppWindow::PostChildEnded(self->owner_);
       break;

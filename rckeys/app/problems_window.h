@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "window_dpi.h"
+#include "window_layout.h"
 
 #define RCKEYS_PROBLEMS_WINDOW_CLASS L"QuorlinRcKeysProblemsWnd"
 enum ProblemsControl : int {
