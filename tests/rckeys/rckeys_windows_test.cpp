@@ -239,6 +239,27 @@ TEST_P(RckeysWindowsAtDpi, TheProblemsWindowsTextsFitItsControls) {
 INSTANTIATE_TEST_SUITE_P(Dpi, RckeysWindowsAtDpi, testing::Values(96u, 144u, 192u),
                          [](const testing::TestParamInfo<UINT>& test) { return std::to_string(test.param); });
 
+// The problems window's rows: the path said once above them, each problem by its line.
+struct RowCase {
+  const char* problem;
+  const char* row;
+};
+
+class ProblemRows : public testing::TestWithParam<RowCase> {};
+
+TEST_P(ProblemRows, NameTheLineAndNotThePath) {
+  EXPECT_EQ(Utf8(ProblemRow(GetParam().problem, "C:\\Keys 2\\rckeys.ini")), GetParam().row);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Problems, ProblemRows,
+    testing::Values(RowCase{"C:\\Keys 2\\rckeys.ini:12: unknown key name \"VK_UPP\"", "Line 12: unknown key name \"VK_UPP\""},
+                    RowCase{"C:\\Keys 2\\rckeys.ini: binds no button (an empty keymap)", "binds no button (an empty keymap)"},
+                    RowCase{"C:\\Keys 2\\rckeys.ini:4:5: odd", "4:5: odd"},
+                    RowCase{"C:\\Keys 2\\rckeys.ini:x: odd", "x: odd"},
+                    RowCase{"C:\\Other\\rckeys.ini:3: another file", "C:\\Other\\rckeys.ini:3: another file"},
+                    RowCase{"C:\\Keys 2\\rckeys.ini.bak:3: longer path", "C:\\Keys 2\\rckeys.ini.bak:3: longer path"}));
+
 TEST(RckeysLearnWindow, BackIsOffOnTheFirstAction) {
   FirstChanceExceptions exceptions;
   Owner owner;
