@@ -804,6 +804,76 @@ TEST_P(RckeysProblems, ListEveryProblemByItsLineAndNameThePathOnce) {
 INSTANTIATE_TEST_SUITE_P(From, RckeysProblems, testing::Values("Menu", "Balloon"),
                          [](const testing::TestParamInfo<const char*>& test) { return std::string(test.param); });
 
+// The handler of INI files, as a program of the test's own: it writes what it was asked to open
+// into a file. In the machine's classes, which Wine's HKEY_CLASSES_ROOT alone shows; the earlier
+// handler is back when it goes.
+class IniHandler {
+ public:
+  IniHandler() {
+    wchar_t old[256] = {};
+    DWORD size = sizeof(old);
+    if (RegGetValueW(HKEY_CLASSES_ROOT, L".ini", nullptr, RRF_RT_REG_SZ, nullptr, old, &size) == ERROR_SUCCESS) {
+      old_ = old;
+    }
+    wchar_t system[MAX_PATH] = {};
+    GetSystemDirectoryW(system, MAX_PATH);
+    const std::wstring command =
+        L"\"" + std::wstring(system) + L"\\cmd.exe\" /c echo \"%1\">\"" + Wide(opened_.Path()) + L"\"";
+    Set(L".ini", kProgId);
+    Set(std::wstring(kProgId) + L"\\shell\\open\\command", command);
+    opened_.Rewrite("");
+  }
+  ~IniHandler() {
+    RegDeleteTreeW(HKEY_CLASSES_ROOT, kProgId);
+    if (old_.empty()) {
+      RegDeleteKeyValueW(HKEY_CLASSES_ROOT, L".ini", nullptr);
+    } else {
+      Set(L".ini", old_);
+    }
+  }
+  IniHandler(const IniHandler&) = delete;
+  IniHandler& operator=(const IniHandler&) = delete;
+  // What it was asked to open, the line cmd's echo writes.
+  std::string Opened() const { return opened_.Text(); }
+
+ private:
+  static constexpr wchar_t kProgId[] = L"QuorlinRcKeysTest.ini";
+  static void Set(const std::wstring& key, const std::wstring& value) {
+    RegSetKeyValueW(HKEY_CLASSES_ROOT, key.c_str(), nullptr, REG_SZ, value.c_str(),
+                    static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+  }
+  TempFile opened_{"", ".txt"};
+  std::wstring old_;
+};
+
+// The menu's Open keymap and the problems window's both open the keymap with the user's handler
+// of INI files, whatever the keymap's own name ends in.
+class RckeysOpenKeymap : public RckeysMenu, public testing::WithParamInterface<const char*> {};
+
+TEST_P(RckeysOpenKeymap, OpensItWithTheUsersIniHandler) {
+  IniHandler handler;
+  keymap_.Rewrite("[keys]\n0x20=VK_UPP\n");
+  Start(WaitLine(60000));
+  HWND problems = nullptr;
+  if (std::string(GetParam()) == "Menu") {
+    Command(kCommandOpenKeymap);
+  } else {
+    Command(kCommandShowProblems);
+    problems = WaitForWindowOf(rckeys_->Id(), RCKEYS_PROBLEMS_WINDOW_CLASS, 10000);
+    ASSERT_NE(problems, nullptr);
+    PostMessageW(problems, WM_COMMAND, MAKEWPARAM(kProblemsOpen, BN_CLICKED), 0);
+  }
+  const std::string expected = "\"" + keymap_.Path() + "\"";
+  EXPECT_TRUE(PumpUntil([&] { return handler.Opened().rfind(expected, 0) == 0; }, 15000)) << handler.Opened();
+  if (problems != nullptr) PostMessageW(problems, WM_CLOSE, 0, 0);
+  Command(kCommandExit);
+  ChildResult run = rckeys_->Finish(kRunLimitMs);
+  EXPECT_EQ(run.exitCode, static_cast<DWORD>(kHostDone));
+}
+
+INSTANTIATE_TEST_SUITE_P(From, RckeysOpenKeymap, testing::Values("Menu", "ProblemsWindow"),
+                         [](const testing::TestParamInfo<const char*>& test) { return std::string(test.param); });
+
 // --- The Learn window, driven as a user drives it ---------------------------------------------
 
 std::string ControlText(HWND window, int control) {
