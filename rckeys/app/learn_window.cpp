@@ -74,8 +74,10 @@ void LearnWindow::Create() {
     SetText(kLearnFinish, L"&Close");
     Refresh();
   }
+  keyboard_ = std::make_unique<DialogKeyboard>(window_);
   ShowWindow(window_, SW_SHOWNORMAL);
   SetForegroundWindow(window_);
+  SetFocus(GetDlgItem(window_, finished_ ? kLearnFinish : kLearnSkip));
 }
 
 void LearnWindow::Layout() {
@@ -203,6 +205,7 @@ void LearnWindow::OnCommand(int control) {
       Finish();
       return;
     case kLearnCancel:
+    case IDCANCEL:
       if (ConfirmClose()) DestroyWindow(window_);
       return;
     default:
@@ -279,7 +282,10 @@ LRESULT CALLBACK LearnWindow::WindowProc(HWND window, UINT message, WPARAM wPara
     case WM_DPICHANGED:
       self->OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
       return 0;
+    case DM_GETDEFID:
+      return DefaultButton(window, kLearnFinish);
     case WM_NCDESTROY:
+      self->keyboard_.reset();
       self->window_ = nullptr;
       AppWindow::PostChildEnded(self->owner_);
       break;

@@ -7,7 +7,8 @@
 // is asked first whether to write them; a WM_CLOSE from anyone else closes it at once and writes
 // nothing.
 //
-// Its sizes, positions and font follow its DPI, and change with it (WM_DPICHANGED).
+// Its sizes, positions and font follow its DPI, and change with it (WM_DPICHANGED). It takes the
+// keyboard as a dialog does: Enter clicks the focused button (Skip at first), Esc is Cancel.
 //
 // Whoever sends its window WM_COMMAND with a control's id (BN_CLICKED) works it as a click does;
 // the keys come from its owner, which hands it each key while it is open.
@@ -20,6 +21,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,6 +81,7 @@ class LearnWindow {
   bool closeRequested_ = false;  // a WM_CLOSE came while it was
   UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
   unique_hfont font_;
+  std::unique_ptr<DialogKeyboard> keyboard_;
 };
 
 #endif

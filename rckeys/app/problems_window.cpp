@@ -56,7 +56,9 @@ ProblemsWindow::ProblemsWindow(HWND owner, std::string path, const std::vector<s
   AddControl(window_, L"BUTTON", L"Close", BS_PUSHBUTTON | WS_TABSTOP, kProblemsClose);
   dpi_ = WindowDpi(window_);
   Layout();
+  keyboard_ = std::make_unique<DialogKeyboard>(window_);
   Show(problems);
+  SetFocus(GetDlgItem(window_, kProblemsOpen));
 }
 
 ProblemsWindow::~ProblemsWindow() {
@@ -129,7 +131,10 @@ LRESULT CALLBACK ProblemsWindow::WindowProc(HWND window, UINT message, WPARAM wP
       self->Layout();
       return 0;
     }
+    case DM_GETDEFID:
+      return DefaultButton(window, kProblemsOpen);
     case WM_NCDESTROY:
+      self->keyboard_.reset();
       self->window_ = nullptr;
       AppWindow::PostChildEnded(self->owner_);
       break;

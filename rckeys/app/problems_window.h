@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // ProblemsWindow: the keymap's problems, from the notification-area menu or its balloon. It
 // names the keymap's path once, lists each problem by its line, and offers Open keymap (the
-// user's editor) and Close. Its sizes and font follow its DPI, and change with it.
+// user's editor) and Close. Its sizes and font follow its DPI, and change with it. It takes the
+// keyboard as a dialog does: Enter is Open keymap, Esc is Close.
 //
 // Whoever sends its window WM_COMMAND with a control's id (BN_CLICKED) works it as a click does;
 // WM_CLOSE closes it.
@@ -13,6 +14,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,7 @@ class ProblemsWindow {
   HWND window_ = nullptr;
   UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
   unique_hfont font_;
+  std::unique_ptr<DialogKeyboard> keyboard_;
 };
 
 #endif

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "window_layout.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
@@ -20,7 +23,57 @@ UINT SystemDpi() {
   return dpi > 0 ? static_cast<UINT>(dpi) : USER_DEFAULT_SCREEN_DPI;
 }
 
+// The thread's windows that take the keyboard as dialogs do, and the hook that serves them.
+struct DialogWindows {
+  std::vector<HWND> windows;
+  HHOOK hook = nullptr;
+};
+thread_local DialogWindows t_dialogs;
+
+LRESULT CALLBACK DialogKeys(int code, WPARAM removed, LPARAM lParam) {
+  auto* message = reinterpret_cast<MSG*>(lParam);
+  if (code == HC_ACTION && removed == PM_REMOVE && message->message >= WM_KEYFIRST &&
+      message->message <= WM_KEYLAST) {
+    for (HWND window : t_dialogs.windows) {
+      if (message->hwnd != window && !IsChild(window, message->hwnd)) continue;
+      if (IsDialogMessageW(window, message)) {
+        // Handled: the loop dispatches nothing.
+        message->message = WM_NULL;
+      }
+      break;
+    }
+  }
+  return CallNextHookEx(nullptr, code, removed, lParam);
+}
+
 }  // namespace
+
+DialogKeyboard::DialogKeyboard(HWND window) : window_(window) {
+  if (window_ == nullptr) return;
+  if (t_dialogs.windows.empty()) {
+    t_dialogs.hook = SetWindowsHookExW(WH_GETMESSAGE, &DialogKeys, nullptr, GetCurrentThreadId());
+  }
+  t_dialogs.windows.push_back(window_);
+}
+
+DialogKeyboard::~DialogKeyboard() {
+  if (window_ == nullptr) return;
+  auto& windows = t_dialogs.windows;
+  windows.erase(std::remove(windows.begin(), windows.end(), window_), windows.end());
+  if (windows.empty() && t_dialogs.hook != nullptr) {
+    UnhookWindowsHookEx(t_dialogs.hook);
+    t_dialogs.hook = nullptr;
+  }
+}
+
+LRESULT DefaultButton(HWND window, int fallback) {
+  HWND focus = GetFocus();
+  if (focus != nullptr && GetParent(focus) == window &&
+      (SendMessageW(focus, WM_GETDLGCODE, 0, 0) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0) {
+    return MAKELRESULT(GetDlgCtrlID(focus), DC_HASDEFID);
+  }
+  return MAKELRESULT(fallback, DC_HASDEFID);
+}
 
 bool RegisterOwnWindowClass(const wchar_t* name, WNDPROC procedure) {
   WNDCLASSEXW windowClass = {};

@@ -36,6 +36,24 @@ Object* WindowObject(HWND window, UINT message, LPARAM lParam) {
   return object;
 }
 
+// A window that takes the keyboard as a dialog does: Tab and the arrows move between its controls,
+// Enter clicks the button its DM_GETDEFID names (DefaultButton), Esc sends it IDCANCEL.
+// The thread's message loop is the program's own, so a hook on it hands the window's keys to
+// IsDialogMessage. Ownership: the hook lives while any such window of the thread does.
+class DialogKeyboard {
+ public:
+  explicit DialogKeyboard(HWND window);
+  ~DialogKeyboard();
+  DialogKeyboard(const DialogKeyboard&) = delete;
+  DialogKeyboard& operator=(const DialogKeyboard&) = delete;
+
+ private:
+  HWND window_;
+};
+
+// The answer to DM_GETDEFID: the push button that has the focus, as in a dialog, else fallback.
+LRESULT DefaultButton(HWND window, int fallback);
+
 // The window's DPI: GetDpiForWindow's where the system has it, else the system's.
 UINT WindowDpi(HWND window);
 // length, given at 96 dpi, at dpi.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -277,6 +278,72 @@ TEST(RckeysLearnWindow, BackIsOffOnTheFirstAction) {
   Click(window, kLearnBack);
   EXPECT_EQ(Utf8(Text(GetDlgItem(window, kLearnAsked))), "Press the button for\nUp");
   EXPECT_FALSE(IsWindowEnabled(back));
+  EXPECT_EQ(FirstChanceExceptions::Count(), 0);
+}
+
+// --- The keyboard, as in a dialog --------------------------------------------------------------
+
+// Keys pressed on the control that has the focus, taken as the program's message loop takes them.
+void Press(std::initializer_list<WPARAM> keys) {
+  for (WPARAM key : keys) {
+    HWND focus = GetFocus();
+    ASSERT_NE(focus, nullptr) << "nothing has the focus";
+    PostMessageW(focus, WM_KEYDOWN, key, 1);
+    PostMessageW(focus, WM_KEYUP, key, 0xC0000001);
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+  }
+}
+
+struct KeyboardCase {
+  const char* name;
+  std::vector<WPARAM> keys;
+  bool open;         // afterwards
+  const char* asked; // the Learn window's question afterwards, when it is open
+  const char* status;
+};
+
+class RckeysLearnKeyboard : public testing::TestWithParam<KeyboardCase> {};
+
+TEST_P(RckeysLearnKeyboard, WorksItAsADialog) {
+  const KeyboardCase& test = GetParam();
+  FirstChanceExceptions exceptions;
+  Owner owner;
+  TempFile keymap("[keys]\n0x26=VK_UP\n", ".ini");
+  LearnWindow learn(owner.Handle(), keymap.Path());
+  HWND window = learn.Handle();
+  ASSERT_NE(window, nullptr);
+  SetFocus(GetDlgItem(window, kLearnSkip));
+  for (WPARAM key : test.keys) Press({key});
+  EXPECT_EQ(learn.Open(), test.open);
+  if (test.open) {
+    EXPECT_EQ(Utf8(Text(GetDlgItem(window, kLearnAsked))), test.asked);
+    EXPECT_EQ(Utf8(Text(GetDlgItem(window, kLearnStatus))), test.status);
+  }
+  EXPECT_EQ(keymap.Text(), "[keys]\n0x26=VK_UP\n");
+  EXPECT_EQ(FirstChanceExceptions::Count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, RckeysLearnKeyboard,
+    testing::Values(KeyboardCase{"EscapeCancels", {VK_ESCAPE}, false, "", ""},
+                    KeyboardCase{"EnterOnSkipSkips", {VK_RETURN}, true, "Press the button for\nDown",
+                                 "Up: skipped; its buttons stay as they were."},
+                    // Tab passes Back, which is off on the first action.
+                    KeyboardCase{"TabThenEnterFinishes", {VK_TAB, VK_RETURN}, true, "Done.",
+                                 "No button learned; the keymap is as it was."}),
+    [](const testing::TestParamInfo<KeyboardCase>& test) { return std::string(test.param.name); });
+
+TEST(RckeysProblemsKeyboard, EscapeCloses) {
+  FirstChanceExceptions exceptions;
+  Owner owner;
+  ProblemsWindow problems(owner.Handle(), "C:\\k.ini", {"C:\\k.ini:2: unknown key name \"VK_UPP\""});
+  ASSERT_TRUE(problems.Open());
+  Press({VK_ESCAPE});
+  EXPECT_FALSE(problems.Open());
   EXPECT_EQ(FirstChanceExceptions::Count(), 0);
 }
 
