@@ -190,7 +190,9 @@ void Resident::WaitForReceiver(HRESULT failure) {
 }
 
 void Resident::TryAgain() {
-  if (!waiting_ || paused_ || !borrowers_.empty() || (learn_ && learn_->Open())) return;
+  // The Learn window takes the keys while it is open, paused by the user or not.
+  const bool learning = learn_ && learn_->Open();
+  if (!waiting_ || (paused_ && !learning) || !borrowers_.empty()) return;
   HRESULT result = library_.Init(window_);
   if (FAILED(result)) {
     WaitForReceiver(result);
@@ -270,14 +272,15 @@ void Resident::OpenLearnWindow() {
     SetForegroundWindow(learn_->Handle());
     return;
   }
-  // The window takes the keys while it is open, paused by the user or not.
-  Resume();
   learn_ = std::make_unique<LearnWindow>(window_, keymap_.Path());
   if (!learn_->Open()) {
     Report("rckeys: cannot open the Learn window: " + SystemErrorText(GetLastError()));
     learn_.reset();
-    if (paused_) Pause();
+    UpdateTip();
+    return;
   }
+  // The window takes the keys while it is open, paused by the user or not.
+  Resume();
   UpdateTip();
 }
 
