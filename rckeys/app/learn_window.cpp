@@ -2,6 +2,7 @@
 #include "learn_window.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "app_window.h"
 #include "keymap_file.h"
@@ -81,6 +82,8 @@ void LearnWindow::Create() {
 }
 
 void LearnWindow::Layout() {
+  // The controls let go of the old font before it goes, at the end.
+  unique_hfont previous = std::move(font_);
   font_ = MessageFont(dpi_);
   auto scale = [&](int length) { return ScaleToDpi(length, dpi_); };
   auto place = [&](int control, int x, int y, int width, int height) {
@@ -105,7 +108,7 @@ void LearnWindow::Layout() {
   SendMessageW(list, LB_SETITEMHEIGHT, 0, MAKELPARAM(TextExtent(font_.get(), L"Ag", 0).cy + scale(2), 0));
   SIZE size = WindowSizeForClient(scale(kClientWidth), scale(kClientHeight), kStyle, 0, dpi_);
   SetWindowPos(window_, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  InvalidateRect(window_, nullptr, TRUE);
+  RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 void LearnWindow::OnDpiChanged(UINT dpi, const RECT& suggested) {

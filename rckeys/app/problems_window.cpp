@@ -2,6 +2,7 @@
 #include "problems_window.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "app_window.h"
 #include "keymap_editor.h"
@@ -89,6 +90,8 @@ void ProblemsWindow::Update(const std::vector<std::string>& problems) {
 }
 
 void ProblemsWindow::Layout() {
+  // The controls let go of the old font before it goes, at the end.
+  unique_hfont previous = std::move(font_);
   font_ = MessageFont(dpi_);
   HFONT font = font_.get();
   PlaceControl(window_, kProblemsPath, kMargin, kMargin, kClientWidth - 2 * kMargin, kLineHeight, dpi_, font);
@@ -102,7 +105,7 @@ void ProblemsWindow::Layout() {
                       MAKELPARAM(TextExtent(font, L"Ag", 0).cy + ScaleToDpi(2, dpi_), 0));
   SIZE size = WindowSizeForClient(ScaleToDpi(kClientWidth, dpi_), ScaleToDpi(kClientHeight, dpi_), kStyle, 0, dpi_);
   SetWindowPos(window_, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  InvalidateRect(window_, nullptr, TRUE);
+  RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 LRESULT CALLBACK ProblemsWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
