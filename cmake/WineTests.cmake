@@ -5,6 +5,7 @@
 #   check - registered by each row of the receiver check's test itself, one row at a time; a
 #           64-bit Windows for both architectures, where a 32-bit program has a registry view of
 #           its own beside the 64-bit one, as on most owners' machines
+#   arrival - the filters registered and unregistered by its test while rckeys runs
 # Their architecture is the toolchain's: win32 prefixes for 32-bit programs, win64 for 64-bit
 # ones, each build tree with prefixes of its own, so no registry view is shared between the two.
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
@@ -15,7 +16,7 @@ endif()
 set(quorlin_wine_arch_env ${CMAKE_COMMAND} -E env QUORLIN_WINE_ARCH=${QUORLIN_WINE_ARCH})
 set(QUORLIN_WINE_RUN ${quorlin_wine_arch_env} ${CMAKE_SOURCE_DIR}/scripts/wine-run)
 set(QUORLIN_WINE_SERVER ${quorlin_wine_arch_env} ${CMAKE_SOURCE_DIR}/scripts/wine-server)
-set(QUORLIN_WINE_PREFIXES bare e2e check)
+set(QUORLIN_WINE_PREFIXES bare e2e check arrival)
 # For the Wine scripts, which find the build tree's prefixes in wine/: their architecture.
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/wine/arch CONTENT "${QUORLIN_WINE_ARCH}\n")
 

@@ -2,6 +2,7 @@
 #include "app_window.h"
 
 #include <QuorlinPCIRC.h>
+#include <dbt.h>
 
 #include "menu_commands.h"
 
@@ -9,6 +10,7 @@ namespace {
 
 constexpr UINT kInputReadyMessage = AppWindow::kTrayMessage + 1;
 constexpr UINT kChildEndedMessage = kInputReadyMessage + 1;
+static_assert(AppWindow::kDevicesChangedMessage == kChildEndedMessage + 1);
 
 UINT TaskbarCreatedMessage() {
   static const UINT message = RegisterWindowMessageW(L"TaskbarCreated");
@@ -55,6 +57,13 @@ bool AppWindow::OnWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam
       return true;
     case kChildEndedMessage:
       handler.OnChildEnded();
+      return true;
+    case kDevicesChangedMessage:
+      handler.OnDevicesChanged();
+      return true;
+    case WM_DEVICECHANGE:
+      if (wParam == DBT_DEVICEARRIVAL || wParam == DBT_DEVNODES_CHANGED) handler.OnDevicesChanged();
+      *result = TRUE;
       return true;
     case kRequestShow:
       handler.OnShowRequest();

@@ -26,6 +26,8 @@ class AppWindowHandler {
   virtual void OnTimer(UINT_PTR /*id*/) {}
   virtual void OnInputReady() {}
   virtual void OnChildEnded() {}
+  // A device was added or the registry's COM classes changed: a receiver may have appeared.
+  virtual void OnDevicesChanged() {}
   // A second start of rckeys asks this one to show itself.
   virtual void OnShowRequest() {}
   // Another rckeys process of the session asks for the card until it ends; true once this one
@@ -42,6 +44,8 @@ class AppWindow : private HiddenWindowHandler {
  public:
   // The callback message of the notification-area icon.
   static constexpr UINT kTrayMessage = HiddenWindow::kStopMessage + 1;
+  // Posted, from any thread, for OnDevicesChanged.
+  static constexpr UINT kDevicesChangedMessage = kTrayMessage + 3;
 
   explicit AppWindow(AppWindowHandler& handler);
   AppWindow(const AppWindow&) = delete;

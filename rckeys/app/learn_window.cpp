@@ -2,6 +2,7 @@
 #include "learn_window.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "app_window.h"
 #include "keymap_file.h"
@@ -9,21 +10,30 @@
 
 namespace {
 
-constexpr int kWidth = 460;
-constexpr int kHeight = 470;
+// The layout at 96 dpi, in pixels of the client area; every length is scaled to the window's DPI.
+constexpr int kMargin = 12;
+constexpr int kClientWidth = 540;
+constexpr int kClientHeight = 456;
+constexpr int kPathTop = 10;
+constexpr int kLineHeight = 20;
+constexpr int kListTop = 36;
+constexpr int kListWidth = 312;
+constexpr int kListHeight = 330;
+constexpr int kColumnLeft = kMargin + kListWidth + 12;
+constexpr int kColumnWidth = kClientWidth - kColumnLeft - kMargin;
+constexpr int kAskedHeight = 52;
+constexpr int kButtonWidth = 120;
+constexpr int kButtonHeight = 28;
+constexpr int kButtonGap = 6;
+constexpr int kStatusTop = kListTop + kListHeight + 10;
+// The list's second column, the buttons, from its left edge.
+constexpr int kListTab = 150;
+constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 
 std::wstring KeyByte(uint8_t key) {
   wchar_t text[8];
   std::swprintf(text, 8, L"0x%02X", key);
   return text;
-}
-
-HWND Control(HWND parent, const wchar_t* kind, const wchar_t* text, DWORD style, int id, int x, int y, int width,
-             int height) {
-  HWND control = CreateWindowExW(0, kind, text, WS_CHILD | WS_VISIBLE | style, x, y, width, height, parent,
-                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
-  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-  return control;
 }
 
 }  // namespace
@@ -39,32 +49,25 @@ LearnWindow::~LearnWindow() {
 }
 
 void LearnWindow::Create() {
-  WNDCLASSEXW windowClass = {};
-  windowClass.cbSize = sizeof(windowClass);
-  windowClass.lpfnWndProc = &LearnWindow::WindowProc;
-  windowClass.hInstance = GetModuleHandleW(nullptr);
-  windowClass.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
-  windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  windowClass.lpszClassName = RCKEYS_LEARN_WINDOW_CLASS;
-  if (!RegisterClassExW(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return;
-  window_ = CreateWindowExW(0, RCKEYS_LEARN_WINDOW_CLASS, L"rckeys: Learn the remote's buttons",
-                            WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, CW_USEDEFAULT,
-                            CW_USEDEFAULT, kWidth, kHeight, nullptr, nullptr, GetModuleHandleW(nullptr), this);
+  if (!RegisterOwnWindowClass(RCKEYS_LEARN_WINDOW_CLASS, &LearnWindow::WindowProc)) return;
+  // Made hidden, so that it is sized for the DPI of the monitor it lands on before it is seen.
+  window_ = CreateWindowExW(0, RCKEYS_LEARN_WINDOW_CLASS, L"rckeys: Learn the remote's buttons", kStyle,
+                            CW_USEDEFAULT, CW_USEDEFAULT, kClientWidth, kClientHeight, nullptr, nullptr,
+                            GetModuleHandleW(nullptr), this);
   if (window_ == nullptr) return;
-  Control(window_, L"STATIC", (L"Keymap: " + WideFromUtf8(path_)).c_str(), SS_PATHELLIPSIS | SS_NOPREFIX, 0, 12,
-          10, 430, 18);
-  Control(window_, L"LISTBOX", L"", WS_BORDER | WS_VSCROLL | LBS_USETABSTOPS | LBS_NOINTEGRALHEIGHT, kLearnList,
-          12, 34, 280, 330);
-  Control(window_, L"STATIC", L"", SS_NOPREFIX, kLearnAsked, 306, 34, 136, 40);
-  Control(window_, L"STATIC", L"Key: none yet", SS_NOPREFIX, kLearnKey, 306, 82, 136, 18);
-  Control(window_, L"BUTTON", L"&Skip", BS_PUSHBUTTON | WS_TABSTOP, kLearnSkip, 306, 116, 110, 26);
-  Control(window_, L"BUTTON", L"&Back", BS_PUSHBUTTON | WS_TABSTOP, kLearnBack, 306, 148, 110, 26);
-  Control(window_, L"BUTTON", L"&Finish", BS_DEFPUSHBUTTON | WS_TABSTOP, kLearnFinish, 306, 180, 110, 26);
-  Control(window_, L"STATIC", L"Press each button on the remote control as it is asked for.", SS_NOPREFIX,
-          kLearnStatus, 12, 372, 430, 56);
-  const int tabStop = 64;  // dialog units
-  SendDlgItemMessageW(window_, kLearnList, LB_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&tabStop));
+  AddControl(window_, L"STATIC", (L"Keymap: " + WideFromUtf8(path_)).c_str(), SS_PATHELLIPSIS | SS_NOPREFIX,
+          kLearnPath);
+  AddControl(window_, L"LISTBOX", L"", WS_BORDER | WS_VSCROLL | LBS_USETABSTOPS | LBS_NOINTEGRALHEIGHT, kLearnList);
+  AddControl(window_, L"STATIC", L"", SS_NOPREFIX, kLearnAsked);
+  AddControl(window_, L"STATIC", L"Key: none yet", SS_NOPREFIX, kLearnKey);
+  AddControl(window_, L"BUTTON", L"&Skip", BS_PUSHBUTTON | WS_TABSTOP, kLearnSkip);
+  AddControl(window_, L"BUTTON", L"&Back", BS_PUSHBUTTON | WS_TABSTOP, kLearnBack);
+  AddControl(window_, L"BUTTON", L"&Finish", BS_DEFPUSHBUTTON | WS_TABSTOP, kLearnFinish);
+  AddControl(window_, L"BUTTON", L"Cancel", BS_PUSHBUTTON | WS_TABSTOP, kLearnCancel);
+  AddControl(window_, L"STATIC", L"Press each button on the remote control as it is asked for.", SS_NOPREFIX,
+          kLearnStatus);
+  dpi_ = WindowDpi(window_);
+  Layout();
   Refresh();
   if (std::string error; !CanLearnInto(path_, &error)) {
     finished_ = true;
@@ -72,8 +75,47 @@ void LearnWindow::Create() {
     SetText(kLearnFinish, L"&Close");
     Refresh();
   }
+  keyboard_ = std::make_unique<DialogKeyboard>(window_);
   ShowWindow(window_, SW_SHOWNORMAL);
   SetForegroundWindow(window_);
+  SetFocus(GetDlgItem(window_, finished_ ? kLearnFinish : kLearnSkip));
+}
+
+void LearnWindow::Layout() {
+  // The controls let go of the old font before it goes, at the end.
+  unique_hfont previous = std::move(font_);
+  font_ = MessageFont(dpi_);
+  auto scale = [&](int length) { return ScaleToDpi(length, dpi_); };
+  auto place = [&](int control, int x, int y, int width, int height) {
+    PlaceControl(window_, control, x, y, width, height, dpi_, font_.get());
+  };
+  place(kLearnPath, kMargin, kPathTop, kClientWidth - 2 * kMargin, kLineHeight);
+  place(kLearnList, kMargin, kListTop, kListWidth, kListHeight);
+  place(kLearnAsked, kColumnLeft, kListTop, kColumnWidth, kAskedHeight);
+  place(kLearnKey, kColumnLeft, kListTop + kAskedHeight + 4, kColumnWidth, kLineHeight);
+  int y = kListTop + kAskedHeight + 4 + kLineHeight + 12;
+  for (int button : {kLearnSkip, kLearnBack, kLearnFinish, kLearnCancel}) {
+    place(button, kColumnLeft, y, kButtonWidth, kButtonHeight);
+    y += kButtonHeight + kButtonGap;
+  }
+  place(kLearnStatus, kMargin, kStatusTop, kClientWidth - 2 * kMargin, kClientHeight - kStatusTop - kMargin);
+  // The list's tab stops are in quarters of its font's average character width.
+  HWND list = GetDlgItem(window_, kLearnList);
+  SIZE average = TextExtent(font_.get(), L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", 0);
+  const int averageWidth = average.cx > 0 ? (average.cx / 26 + 1) / 2 : 1;
+  const int tabStop = MulDiv(scale(kListTab), 4, averageWidth);
+  SendMessageW(list, LB_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&tabStop));
+  SendMessageW(list, LB_SETITEMHEIGHT, 0, MAKELPARAM(TextExtent(font_.get(), L"Ag", 0).cy + scale(2), 0));
+  SIZE size = WindowSizeForClient(scale(kClientWidth), scale(kClientHeight), kStyle, 0, dpi_);
+  SetWindowPos(window_, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+void LearnWindow::OnDpiChanged(UINT dpi, const RECT& suggested) {
+  dpi_ = dpi;
+  // Where the system suggests, which keeps it under the user's pointer; its size is the layout's.
+  SetWindowPos(window_, nullptr, suggested.left, suggested.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  Layout();
 }
 
 void LearnWindow::Refresh() {
@@ -108,7 +150,10 @@ void LearnWindow::Refresh() {
                        : session_.Done() ? L"Every action asked: Finish writes the keymap."
                                          : L"Press the button for\n" + WideFromUtf8(session_.Step().name));
   EnableWindow(GetDlgItem(window_, kLearnSkip), !finished_ && !session_.Done());
-  EnableWindow(GetDlgItem(window_, kLearnBack), !finished_);
+  // Nothing comes before the first action.
+  EnableWindow(GetDlgItem(window_, kLearnBack),
+               !finished_ && (session_.Done() || &session_.Step() != &kLearnSteps.front()));
+  EnableWindow(GetDlgItem(window_, kLearnCancel), !finished_);
 }
 
 void LearnWindow::SetText(int control, const std::wstring& text) {
@@ -150,7 +195,7 @@ void LearnWindow::OnCommand(int control) {
       Refresh();
       return;
     case kLearnBack:
-      if (finished_) return;
+      if (finished_ || (!session_.Done() && &session_.Step() == &kLearnSteps.front())) return;
       session_.Back();
       SetText(kLearnStatus, L"Back to " + WideFromUtf8(session_.Step().name) + L".");
       Refresh();
@@ -162,8 +207,36 @@ void LearnWindow::OnCommand(int control) {
       }
       Finish();
       return;
+    case kLearnCancel:
+    case IDCANCEL:
+      if (ConfirmClose()) DestroyWindow(window_);
+      return;
     default:
       return;
+  }
+}
+
+bool LearnWindow::ConfirmClose() {
+  const size_t count = session_.Learned().size();
+  if (finished_ || count == 0) return true;
+  const std::wstring question = L"You learned " + std::to_wstring(count) +
+                                (count == 1 ? L" button that is" : L" buttons that are") +
+                                L" not in the keymap yet. Write " + (count == 1 ? L"it" : L"them") +
+                                L" to the keymap before closing?";
+  asking_ = true;
+  const int answer = MessageBoxW(window_, question.c_str(), L"rckeys: Learn", MB_YESNOCANCEL | MB_ICONQUESTION);
+  asking_ = false;
+  // A WM_CLOSE that came meanwhile closed the question: it closes the window, as it always does.
+  if (closeRequested_) return true;
+  switch (answer) {
+    case IDYES:
+      Finish();
+      // A write that failed stays on screen, with its reason.
+      return session_.Learned().empty() || written_;
+    case IDNO:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -176,6 +249,7 @@ void LearnWindow::Finish() {
   } else if (!WriteLearnedBindings(path_, learned, &error)) {
     result = L"Nothing written: " + WideFromUtf8(error);
   } else {
+    written_ = true;
     result = L"Wrote " + std::to_wstring(learned.size()) + (learned.size() == 1 ? L" button" : L" buttons") +
              L" to the keymap; every other line is as it was.";
   }
@@ -186,21 +260,35 @@ void LearnWindow::Finish() {
 }
 
 LRESULT CALLBACK LearnWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-  }
-  auto* self = reinterpret_cast<LearnWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* self = WindowObject<LearnWindow>(window, message, lParam);
   if (self == nullptr) return DefWindowProcW(window, message, wParam, lParam);
   switch (message) {
     case WM_COMMAND:
       if (HIWORD(wParam) == BN_CLICKED) self->OnCommand(LOWORD(wParam));
       return 0;
+    case WM_SYSCOMMAND:
+      // The user's close (the close box, Alt+F4, the window menu) asks first.
+      if ((wParam & 0xFFF0) == SC_CLOSE) {
+        if (self->ConfirmClose()) DestroyWindow(window);
+        return 0;
+      }
+      break;
     case WM_CLOSE:
+      if (self->asking_) {
+        // The question's own loop is on the stack: it is closed first, and the window after it.
+        self->closeRequested_ = true;
+        if (HWND question = GetLastActivePopup(window); question != window) PostMessageW(question, WM_CLOSE, 0, 0);
+        return 0;
+      }
       DestroyWindow(window);
       return 0;
+    case WM_DPICHANGED:
+      self->OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+      return 0;
+    case DM_GETDEFID:
+      return DefaultButton(window, kLearnFinish);
     case WM_NCDESTROY:
-      SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+      self->keyboard_.reset();
       self->window_ = nullptr;
       AppWindow::PostChildEnded(self->owner_);
       break;

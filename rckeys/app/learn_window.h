@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: MIT
 // LearnWindow: Learn… of the notification-area menu, a window of rckeys' own. It lists the
 // actions with their buttons (the keymap's, or the one just learned), marks the one asked for,
-// shows each key byte as it arrives, and offers Skip, Back and Finish; Finish merges what was
-// learned into the keymap and shows the result, and the window closes when the user closes it.
-// Closed before Finish, it writes nothing.
+// shows each key byte as it arrives, and offers Skip, Back, Finish and Cancel; Finish merges what
+// was learned into the keymap and shows the result, and the window closes when the user closes it.
+// A user who closes it (Cancel, its close box, Alt+F4) with buttons learned and not yet written
+// is asked first whether to write them; a WM_CLOSE from anyone else closes it at once and writes
+// nothing.
+//
+// Its sizes, positions and font follow its DPI, and change with it (WM_DPICHANGED). It takes the
+// keyboard as a dialog does: Enter clicks the focused button (Skip at first), Esc is Cancel.
 //
 // Whoever sends its window WM_COMMAND with a control's id (BN_CLICKED) works it as a click does;
 // the keys come from its owner, which hands it each key while it is open.
@@ -16,9 +21,12 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "learn_session.h"
+#include "window_layout.h"
 
 // Its window class, and its controls' ids.
 #define RCKEYS_LEARN_WINDOW_CLASS L"QuorlinRcKeysLearnWnd"
@@ -30,6 +38,8 @@ enum LearnControl : int {
   kLearnSkip = 205,
   kLearnBack = 206,
   kLearnFinish = 207,   // "Close" once the result is shown
+  kLearnCancel = 208,
+  kLearnPath = 209,     // "Keymap: PATH"
 };
 
 class LearnWindow {
@@ -52,7 +62,12 @@ class LearnWindow {
   void OnCommand(int control);
   void Answer(uint8_t key);
   void Finish();
+  // The user asks to close: false when the user chose to stay.
+  bool ConfirmClose();
   void Refresh();
+  // Places the controls and sizes the window for dpi_.
+  void Layout();
+  void OnDpiChanged(UINT dpi, const RECT& suggested);
   void SetText(int control, const std::wstring& text);
 
   HWND owner_;
@@ -61,6 +76,12 @@ class LearnWindow {
   LearnSession session_;
   std::vector<LearnedBinding> current_;
   bool finished_ = false;
+  bool written_ = false;
+  bool asking_ = false;          // the question before closing is open
+  bool closeRequested_ = false;  // a WM_CLOSE came while it was
+  UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
+  unique_hfont font_;
+  std::unique_ptr<DialogKeyboard> keyboard_;
 };
 
 #endif

@@ -35,7 +35,11 @@ void LearnWizard::OnRemoteKey(uint8_t key) {
 void LearnWizard::OnInputReady() {
   while (input_ && !session_.Done()) {
     std::optional<std::string> line = input_->Next();
-    if (!line) return;
+    if (!line) {
+      if (input_->Ended() && answered_) InputEnded();
+      return;
+    }
+    answered_ = true;
     std::string answer = *line;
     while (!answer.empty() && (answer.back() == ' ' || answer.back() == '\t')) answer.pop_back();
     if (answer.empty() || answer == "skip") {
@@ -75,6 +79,15 @@ void LearnWizard::Answer(std::optional<uint8_t> key) {
     return;
   }
   Prompt();
+}
+
+void LearnWizard::InputEnded() {
+  input_.reset();
+  Say("\n");
+  std::fprintf(errors_, "rckeys: standard input ended before %s was answered; %s is as it was\n",
+               session_.Step().name, path_.c_str());
+  std::fflush(errors_);
+  AppWindow::RequestStop(window_);
 }
 
 void LearnWizard::Prompt() { Say(std::string(session_.Step().name) + ": "); }

@@ -2,7 +2,9 @@
 // LearnWizard: rckeys --learn FILE in its console. It asks for one action's button at a time,
 // takes the key byte the remote control sends (or, from standard input, "0xNN" for a button,
 // an empty line to skip), names the action a button already has (pressed again, it moves),
-// and at the end merges what it learned into FILE.
+// and at the end merges what it learned into FILE. Standard input that ends before the last
+// action, once it gave an answer, stops the wizard with nothing written; one that gives nothing
+// at all leaves the answers to the remote control.
 //
 // Ownership: borrows the streams, which outlive it. Thread affinity: the window's thread.
 #ifndef QUORLIN_RCKEYS_APP_LEARN_WIZARD_H
@@ -39,6 +41,7 @@ class LearnWizard : public AppWindowHandler {
   void Prompt();
   void Say(const std::string& text);
   void Finish();
+  void InputEnded();
 
   std::string path_;
   std::FILE* out_;
@@ -47,6 +50,7 @@ class LearnWizard : public AppWindowHandler {
   LearnSession session_;
   std::unique_ptr<StdinLines> input_;
   bool written_ = false;
+  bool answered_ = false;  // standard input gave a line
 };
 
 #endif

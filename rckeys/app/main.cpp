@@ -3,6 +3,7 @@
 // system's own key presses and media keys, so that the remote works in every program.
 #include <windows.h>
 
+#include <commctrl.h>
 #include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
@@ -228,6 +229,9 @@ int Run(RckeysOptions options, const Messages& messages) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  // The common controls of the manifest's version 6, for the windows' visual styles.
+  INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&controls);
   RckeysOptionsResult parsed = ParseRckeysOptions(Arguments());
   // The console modes open a console if they were started from none; help and usage errors use
   // one only if there is one, and a message box otherwise.

@@ -3,6 +3,7 @@
 
 #include <shellapi.h>
 
+#include "keymap_editor.h"
 #include "menu_commands.h"
 #include "run_entry.h"
 #include "start_failure.h"
@@ -12,6 +13,12 @@ namespace {
 
 constexpr UINT_PTR kKeymapTimer = 1;
 constexpr UINT kKeymapPollMs = 1000;
+// While the receiver is missing: a look once a burst of changes has settled, and a slow retry
+// for a receiver that comes without either.
+constexpr UINT_PTR kReceiverSettleTimer = 2;
+constexpr UINT kReceiverSettleMs = 1000;
+constexpr UINT_PTR kReceiverRetryTimer = 3;
+constexpr UINT kReceiverRetryMs = 60000;
 
 void CALLBACK BorrowerEnded(void* window, BOOLEAN /*timedOut*/) {
   AppWindow::PostChildEnded(static_cast<HWND>(window));
@@ -36,12 +43,20 @@ bool Resident::Start(HWND window, HRESULT* result) {
   SetTimer(window_, kKeymapTimer, kKeymapPollMs, nullptr);
   *result = library_.Init(window_);
   running_ = SUCCEEDED(*result);
+  if (!running_ && options_.mode == RckeysMode::kTray) {
+    WaitForReceiver(*result);
+    return true;
+  }
   UpdateTip();
   return running_;
 }
 
 void Resident::Stop() {
-  if (window_ != nullptr) KillTimer(window_, kKeymapTimer);
+  if (window_ != nullptr) {
+    for (UINT_PTR timer : {kKeymapTimer, kReceiverSettleTimer, kReceiverRetryTimer}) KillTimer(window_, timer);
+  }
+  watch_.reset();
+  waiting_ = false;
   EndLoans(true);
   if (running_) library_.UnInit();
   running_ = false;
@@ -94,6 +109,12 @@ void Resident::OnCommand(unsigned command) {
 }
 
 void Resident::OnTrayIcon(UINT mouseMessage) {
+  if (mouseMessage == NIN_BALLOONUSERCLICK) {
+    // The keymap's problems open their window, a missing receiver the receiver check.
+    if (balloon_ == Balloon::kProblems) ShowProblems();
+    if (balloon_ == Balloon::kNoReceiver) OpenCheckWindow();
+    return;
+  }
   if (mouseMessage != WM_RBUTTONUP && mouseMessage != WM_LBUTTONUP && mouseMessage != WM_CONTEXTMENU) {
     return;
   }
@@ -105,6 +126,11 @@ void Resident::OnTaskbarCreated() {
 }
 
 void Resident::OnTimer(UINT_PTR id) {
+  if (id == kReceiverSettleTimer || id == kReceiverRetryTimer) {
+    KillTimer(window_, kReceiverSettleTimer);
+    TryAgain();
+    return;
+  }
   if (id != kKeymapTimer) return;
   if (keymap_.Refresh()) {
     ApplyKeymap();
@@ -115,6 +141,7 @@ void Resident::OnTimer(UINT_PTR id) {
 
 void Resident::OnChildEnded() {
   if (check_ && !check_->Open()) check_.reset();
+  if (problems_ && !problems_->Open()) problems_.reset();
   if (learn_ && !learn_->Open()) {
     learn_.reset();
     if (keymap_.Refresh()) ApplyKeymap();
@@ -135,7 +162,65 @@ void Resident::OnEndSession() {
 
 void Resident::OnShowRequest() {
   // The balloon points at the icon; a menu opened unasked would hold this thread in its loop.
-  if (icon_) icon_->Notify(L"rckeys is already running", L"Its menu is on this icon.", false);
+  Notify(L"rckeys is already running", L"Its menu is on this icon.", Balloon::kInformation);
+}
+
+void Resident::OnDevicesChanged() {
+  if (!waiting_) return;
+  if (watch_) watch_->Rearm();
+  // Each change of a burst puts the look off again.
+  SetTimer(window_, kReceiverSettleTimer, kReceiverSettleMs, nullptr);
+}
+
+void Resident::WaitForReceiver(HRESULT failure) {
+  running_ = false;
+  library_.UnInit();
+  const MissingPiece piece = FindMissingPiece();
+  const MissingPieceText text = DescribeMissingPiece(piece, failure);
+  if (!told_ || *told_ != piece) {
+    told_ = piece;
+    std::wstring line = text.text;
+    for (wchar_t& c : line) c = c == L'\n' ? L' ' : c;
+    Report(Utf8FromWide(L"rckeys: " + line));
+    Notify(text.title, text.text, Balloon::kNoReceiver);
+  }
+  waitingTip_ = text.tip;
+  if (!waiting_) {
+    waiting_ = true;
+    if (icon_) icon_->SetUnavailable(true);
+    if (!watch_) watch_ = std::make_unique<ReceiverWatch>(window_, AppWindow::kDevicesChangedMessage);
+    SetTimer(window_, kReceiverRetryTimer, kReceiverRetryMs, nullptr);
+  }
+  UpdateTip();
+}
+
+void Resident::TryAgain() {
+  // The Learn window takes the keys while it is open, paused by the user or not.
+  const bool learning = learn_ && learn_->Open();
+  // The receiver check has the library to itself while its window is open.
+  const bool checking = check_ && check_->Open();
+  if (!waiting_ || (paused_ && !learning) || !borrowers_.empty() || checking) return;
+  HRESULT result = library_.Init(window_);
+  if (FAILED(result)) {
+    WaitForReceiver(result);
+    return;
+  }
+  running_ = true;
+  waiting_ = false;
+  told_.reset();
+  watch_.reset();
+  KillTimer(window_, kReceiverRetryTimer);
+  if (icon_) icon_->SetUnavailable(false);
+  Report("rckeys: the receiver is there; the remote control's keys are on");
+  Notify(L"rckeys: remote control on", L"The receiver is there: the remote control's keys reach your programs.",
+         Balloon::kInformation);
+  UpdateTip();
+}
+
+void Resident::Notify(const std::wstring& title, const std::wstring& text, Balloon balloon) {
+  if (!icon_) return;
+  balloon_ = balloon;
+  icon_->Notify(title, text, balloon != Balloon::kInformation);
 }
 
 bool Resident::OnLendCard(DWORD processId) {
@@ -147,18 +232,19 @@ bool Resident::OnLendCard(DWORD processId) {
 
 void Resident::ApplyKeymap() {
   dispatcher_.UseKeymap(keymap_.Usable());
+  if (problems_) problems_->Update(keymap_.Problems());
   for (const std::string& problem : keymap_.Problems()) Report("rckeys: " + problem);
-  if (icon_ && !keymap_.Problems().empty()) {
-    icon_->Notify(L"rckeys: " + ProblemCount() + L"; no keys are sent",
-                  WideFromUtf8(keymap_.Problems().front()) +
-                      (keymap_.Problems().size() > 1 ? L"\nThe menu shows them all." : L""),
-                  true);
+  if (!keymap_.Problems().empty()) {
+    Notify(L"rckeys: " + ProblemCount() + L"; no keys are sent",
+           WideFromUtf8(keymap_.Problems().front()) + L"\nClick here to see " +
+               (keymap_.Problems().size() > 1 ? L"them all." : L"it."),
+           Balloon::kProblems);
   }
   LircService::Applied lirc = lirc_.Apply(keymap_.Lirc());
   for (const std::string* told : {&lirc.problem, &lirc.opened}) {
     if (told->empty()) continue;
     Report("rckeys: " + *told);
-    if (icon_) icon_->Notify(L"rckeys: LIRC server", WideFromUtf8(*told), true);
+    Notify(L"rckeys: LIRC server", WideFromUtf8(*told), Balloon::kWarning);
   }
   lirc_.ClientsChanged();
   UpdateTip();
@@ -172,9 +258,16 @@ void Resident::Pause() {
 
 bool Resident::Resume() {
   if (running_ || !borrowers_.empty() || (check_ && check_->Open())) return running_;
+  // Waiting for the receiver, the next look starts it.
+  if (waiting_) {
+    TryAgain();
+    return running_;
+  }
   HRESULT result = library_.Init(window_);
   running_ = SUCCEEDED(result);
-  if (!running_) {
+  if (!running_ && options_.mode == RckeysMode::kTray) {
+    WaitForReceiver(result);
+  } else if (!running_) {
     library_.UnInit();
     Report("rckeys: InitRemoteControl failed: " + DescribeStartFailure(result));
   }
@@ -186,14 +279,15 @@ void Resident::OpenLearnWindow() {
     SetForegroundWindow(learn_->Handle());
     return;
   }
-  // The window takes the keys while it is open, paused by the user or not.
-  Resume();
   learn_ = std::make_unique<LearnWindow>(window_, keymap_.Path());
   if (!learn_->Open()) {
     Report("rckeys: cannot open the Learn window: " + SystemErrorText(GetLastError()));
     learn_.reset();
-    if (paused_) Pause();
+    UpdateTip();
+    return;
   }
+  // The window takes the keys while it is open, paused by the user or not.
+  Resume();
   UpdateTip();
 }
 
@@ -239,18 +333,8 @@ void Resident::EndLoans(bool all) {
 }
 
 void Resident::OpenKeymap() {
-  const std::wstring path = WideFromUtf8(keymap_.Path());
-  SHELLEXECUTEINFOW execute = {};
-  execute.cbSize = sizeof(execute);
-  // The handler for INI files, whatever the file's own name ends in.
-  execute.fMask = SEE_MASK_NOASYNC | SEE_MASK_CLASSNAME;
-  execute.lpClass = L".ini";
-  execute.hwnd = window_;
-  execute.lpVerb = L"open";
-  execute.lpFile = path.c_str();
-  execute.nShow = SW_SHOWNORMAL;
-  if (!ShellExecuteExW(&execute)) {
-    Report("rckeys: cannot open " + keymap_.Path() + ": " + SystemErrorText(GetLastError()));
+  if (std::string error; !OpenKeymapInEditor(window_, keymap_.Path(), &error)) {
+    Report("rckeys: cannot open " + keymap_.Path() + ": " + error);
   }
 }
 
@@ -275,10 +359,15 @@ std::wstring Resident::ProblemCount() const {
 }
 
 void Resident::ShowProblems() {
-  std::wstring text;
-  for (const std::string& problem : keymap_.Problems()) text += WideFromUtf8(problem) + L"\n";
-  if (text.empty()) text = L"The keymap has no problems.";
-  MessageBoxW(window_, text.c_str(), (L"rckeys: " + ProblemCount()).c_str(), MB_OK | MB_ICONWARNING);
+  if (problems_ && problems_->Open()) {
+    problems_->Show(keymap_.Problems());
+    return;
+  }
+  problems_ = std::make_unique<ProblemsWindow>(window_, keymap_.Path(), keymap_.Problems());
+  if (!problems_->Open()) {
+    Report("rckeys: cannot show the keymap's problems: " + SystemErrorText(GetLastError()));
+    problems_.reset();
+  }
 }
 
 void Resident::Report(const std::string& problem) {
@@ -292,6 +381,7 @@ void Resident::UpdateTip() {
   std::wstring state = learn_ != nullptr             ? L"learning"
                        : !borrowers_.empty()         ? L"lent to another rckeys"
                        : keymap_.Usable() == nullptr ? L"off, " + ProblemCount()
+                       : waiting_ && !paused_        ? L"off, " + waitingTip_
                        : paused_ || !running_         ? L"paused"
                                                       : L"on";
   std::wstring tip = L"rckeys: remote keys " + state;

@@ -8,8 +8,12 @@
 // session (--learn, --dry-run) may borrow the card: remote control stops until every borrower
 // has ended.
 //
+// In the notification area, a receiver that is not there is a state: rckeys says once what is
+// missing, shows it on its icon and tip, and starts remote control by itself when the receiver
+// appears (a device added, the registry's COM classes changed, or a slow retry).
+//
 // Ownership: borrows everything it is given, which must outlive it; owns the icon, the Learn
-// window and the borrowers' process handles and waits. Thread affinity: the window's thread, which pumps its messages.
+// and problems windows and the borrowers' process handles and waits. Thread affinity: the window's thread, which pumps its messages.
 #ifndef QUORLIN_RCKEYS_APP_RESIDENT_H
 #define QUORLIN_RCKEYS_APP_RESIDENT_H
 
@@ -28,6 +32,9 @@
 #include "keymap_source.h"
 #include "lirc_service.h"
 #include "options.h"
+#include "problems_window.h"
+#include "receiver_presence.h"
+#include "receiver_watch.h"
 #include "remote_control_library.h"
 #include "tray_icon.h"
 
@@ -41,7 +48,8 @@ class Resident : public AppWindowHandler {
   Resident& operator=(const Resident&) = delete;
 
   // Starts remote control for window, the AppWindow this object handles. False, with the
-  // library's result in *result, when InitRemoteControl failed.
+  // library's result in *result, when InitRemoteControl failed in a console mode; in the
+  // notification area a failed start waits for the receiver instead.
   bool Start(HWND window, HRESULT* result);
   // Stops remote control; harmless twice.
   void Stop();
@@ -55,10 +63,17 @@ class Resident : public AppWindowHandler {
   void OnChildEnded() override;
   void OnEndSession() override;
   void OnShowRequest() override;
+  void OnDevicesChanged() override;
   bool OnLendCard(DWORD processId) override;
 
  private:
   void ApplyKeymap();
+  // Remote control did not start: why, said once for each reason, and the watch for a receiver.
+  void WaitForReceiver(HRESULT failure);
+  void TryAgain();
+  // What a balloon tells of, which a click on it follows up.
+  enum class Balloon { kInformation, kWarning, kProblems, kNoReceiver };
+  void Notify(const std::wstring& title, const std::wstring& text, Balloon balloon);
   void Pause();
   bool Resume();
   void OpenLearnWindow();
@@ -93,6 +108,13 @@ class Resident : public AppWindowHandler {
   std::vector<Borrower> borrowers_;
   std::unique_ptr<LearnWindow> learn_;  // while Learn… is open, or its result shown
   std::unique_ptr<CheckWindow> check_;  // while Check the receiver… is open
+  std::unique_ptr<ProblemsWindow> problems_;  // while the keymap's problems are shown
+  // While the receiver is missing: what the owner was told last, and the watch for it.
+  bool waiting_ = false;
+  std::optional<MissingPiece> told_;
+  std::wstring waitingTip_;
+  std::unique_ptr<ReceiverWatch> watch_;
+  Balloon balloon_ = Balloon::kInformation;  // the last one shown
 };
 
 #endif

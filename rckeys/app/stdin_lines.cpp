@@ -10,6 +10,7 @@
 struct StdinLines::Shared {
   std::mutex mutex;
   std::deque<std::string> lines;
+  bool ended = false;  // the input ended, or cannot be read any more
 };
 
 namespace {
@@ -36,6 +37,13 @@ void ReadLines(HANDLE input, HWND window, std::shared_ptr<StdinLines::Shared> sh
       AppWindow::PostInputReady(window);
     }
   }
+  {
+    // A last line without its line break is a line too.
+    std::lock_guard<std::mutex> lock(shared->mutex);
+    if (!pending.empty()) shared->lines.push_back(std::move(pending));
+    shared->ended = true;
+  }
+  AppWindow::PostInputReady(window);
 }
 
 }  // namespace
@@ -52,4 +60,9 @@ std::optional<std::string> StdinLines::Next() {
   std::string line = std::move(shared_->lines.front());
   shared_->lines.pop_front();
   return line;
+}
+
+bool StdinLines::Ended() const {
+  std::lock_guard<std::mutex> lock(shared_->mutex);
+  return shared_->ended && shared_->lines.empty();
 }

@@ -16,8 +16,8 @@
 
 class StdinLines {
  public:
-  // Reads when standard input is open. Each line that arrives makes the window's handler get
-  // OnInputReady (AppWindow::PostInputReady).
+  // Reads when standard input is open. Each line that arrives, and the input's end, makes the
+  // window's handler get OnInputReady (AppWindow::PostInputReady).
   explicit StdinLines(HWND window);
   ~StdinLines() = default;
   StdinLines(const StdinLines&) = delete;
@@ -25,6 +25,8 @@ class StdinLines {
 
   // The next whole line, without its line break.
   std::optional<std::string> Next();
+  // Whether the input has ended and every line of it was taken.
+  bool Ended() const;
 
   struct Shared;
 

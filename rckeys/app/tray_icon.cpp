@@ -20,8 +20,15 @@ void CopyBounded(wchar_t* target, size_t capacity, const std::wstring& text) {
 
 TrayIcon::TrayIcon(HWND owner, UINT callbackMessage)
     : owner_(owner), callbackMessage_(callbackMessage) {
-  icon_ = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kIconResource));
-  if (icon_ == nullptr) icon_ = LoadIconA(nullptr, IDI_APPLICATION);
+  // The notification area's size of them.
+  const int width = GetSystemMetrics(SM_CXSMICON), height = GetSystemMetrics(SM_CYSMICON);
+  own_ = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kIconResource), IMAGE_ICON,
+                                       width, height, LR_SHARED));
+  if (own_ == nullptr) own_ = LoadIconA(nullptr, IDI_APPLICATION);
+  unavailable_ = static_cast<HICON>(LoadImageW(nullptr, MAKEINTRESOURCEW(32515)  /* IDI_WARNING */, IMAGE_ICON,
+                                               width, height, LR_SHARED));
+  if (unavailable_ == nullptr) unavailable_ = own_;
+  icon_ = own_;
 }
 
 TrayIcon::~TrayIcon() { Remove(); }
@@ -48,6 +55,15 @@ void TrayIcon::SetTip(const std::wstring& tip) {
   tip_ = tip;
   if (!shown_) return;
   NOTIFYICONDATAW data = Data(NIF_TIP);
+  Shell_NotifyIconW(NIM_MODIFY, &data);
+}
+
+void TrayIcon::SetUnavailable(bool unavailable) {
+  HICON icon = unavailable ? unavailable_ : own_;
+  if (icon == icon_) return;
+  icon_ = icon;
+  if (!shown_) return;
+  NOTIFYICONDATAW data = Data(NIF_ICON);
   Shell_NotifyIconW(NIM_MODIFY, &data);
 }
 

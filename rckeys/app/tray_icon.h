@@ -24,6 +24,8 @@ class TrayIcon {
   bool Show();
   bool Shown() const { return shown_; }
   void SetTip(const std::wstring& tip);
+  // The icon of remote control off for want of a receiver, or rckeys' own.
+  void SetUnavailable(bool unavailable);
   // A balloon; a warning's icon, or an information's.
   void Notify(const std::wstring& title, const std::wstring& text, bool warning);
   void Remove();
@@ -33,7 +35,9 @@ class TrayIcon {
 
   HWND owner_;
   UINT callbackMessage_;
-  HICON icon_ = nullptr;
+  HICON own_ = nullptr;
+  HICON unavailable_ = nullptr;
+  HICON icon_ = nullptr;  // one of the two
   std::wstring tip_ = L"rckeys";
   bool shown_ = false;
 };

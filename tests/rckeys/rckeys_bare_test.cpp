@@ -1,14 +1,22 @@
 // SPDX-License-Identifier: MIT
-// rckeys where nothing is registered: start-up failures and their exit statuses, keymap files
-// as they are read, a Learn's writes, and --help.
-#include <gtest/gtest.h>
+// rckeys where nothing is registered: start-up failures and their exit statuses, the tray's wait
+// for a receiver, the programs' manifests, keymap files as they are read, a Learn's writes, and
+// --help.
+#include <windows.h>
 
+#include <gtest/gtest.h>
+#include <tlhelp32.h>
+
+#include <cctype>
+#include <cstddef>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "child_process.h"
 #include "host_exit_status.h"
 #include "keymap_file.h"
+#include "menu_commands.h"
 #include "options.h"
 #include "remote_control_library.h"
 #include "rckeys_run.h"
@@ -47,8 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "rckeys: cannot load Z:\\nonexistent\\QuorlinPCIRC.dll"},
         StartCase{"NoReceiver", {"--foreground", "--timeout", "10"}, kHostStartFailed,
                   "rckeys: InitRemoteControl failed: 0x80004005 (E_FAIL): no receiver device is installed"},
-        StartCase{"NoReceiverInTheNotificationArea", {"--timeout", "10"}, kHostStartFailed,
-                  "rckeys: InitRemoteControl failed: 0x80004005 (E_FAIL)"}),
+        StartCase{"NoReceiverInTheDryRun", {"--dry-run", "--timeout", "10"}, kHostStartFailed,
+                  "rckeys: InitRemoteControl failed: 0x80004005 (E_FAIL): no receiver device is installed"}),
     [](const testing::TestParamInfo<StartCase>& test) { return std::string(test.param.name); });
 
 TEST(RckeysStartFailure, AKeymapWithProblemsExitsTwoNamingEachLine) {
@@ -59,6 +67,161 @@ TEST(RckeysStartFailure, AKeymapWithProblemsExitsTwoNamingEachLine) {
   EXPECT_EQ(run.err, "rckeys: " + keymap.Path() + ":2: unknown key name \"VK_UPP\"\n" + "rckeys: " + keymap.Path() +
                          ":4: [vlc] is neither [keys] nor a program's executable name, [NAME.exe]\n");
 }
+
+// --- No receiver in the notification area ------------------------------------------------------
+
+constexpr char kNoReceiverMessage[] =
+    "rckeys: No TV card receiver was found. Install the TV card's driver, or check that the card is in place. "
+    "rckeys starts the remote control by itself as soon as the receiver appears.\n";
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
+// The paths of the modules of this name that the process has loaded, a line each.
+std::string LoadedModules(DWORD processId, const wchar_t* name) {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE | TH32CS_SNAPMODULE32, processId);
+  if (snapshot == INVALID_HANDLE_VALUE) return "(no snapshot)";
+  MODULEENTRY32W module = {};
+  module.dwSize = sizeof(module);
+  std::string found;
+  for (BOOL more = Module32FirstW(snapshot, &module); more; more = Module32NextW(snapshot, &module)) {
+    if (lstrcmpiW(module.szModule, name) != 0) continue;
+    found += Utf8(module.szExePath) + "\n";
+  }
+  CloseHandle(snapshot);
+  return found;
+}
+
+// Started where no receiver is, rckeys stays in the notification area, says once what is
+// missing, and ends when asked. It runs with its manifest's common controls and DPI awareness.
+TEST(RckeysNoReceiver, StaysSaysSoOnceAndRunsAsItsManifestSays) {
+  TempFile keymap("[keys]\n0x20=VK_UP\n", ".ini");
+  RunningChild rckeys(kRckeys, {"--keymap", keymap.Path(), "--timeout", "60"});
+  ASSERT_TRUE(PumpUntil([&] { return rckeys.Err().find(kNoReceiverMessage) != std::string::npos; }, 15000))
+      << rckeys.Err();
+  HWND window = WaitForWindowOf(rckeys.Id(), RCKEYS_WINDOW_CLASS, 10000);
+  ASSERT_NE(window, nullptr);
+  EXPECT_FALSE(rckeys.HasExited());
+
+  DPI_AWARENESS_CONTEXT awareness = GetWindowDpiAwarenessContext(window);
+  EXPECT_EQ(GetAwarenessFromDpiAwarenessContext(awareness), DPI_AWARENESS_PER_MONITOR_AWARE);
+  // Version 6 is the side-by-side assembly's, whatever the file's own version says (Wine's says 5).
+  std::string commonControls = LoadedModules(rckeys.Id(), L"comctl32.dll");
+  EXPECT_NE(commonControls, "");
+  for (char& c : commonControls) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  EXPECT_NE(commonControls.find("\\winsxs\\"), std::string::npos) << commonControls;
+  EXPECT_NE(commonControls.find("microsoft.windows.common-controls_6595b64144ccf1df_6.0."), std::string::npos)
+      << commonControls;
+
+  // A pause and a resume try again, and find the same piece missing: nothing more is said.
+  SendMessageW(window, WM_COMMAND, kCommandPauseResume, 0);
+  SendMessageW(window, WM_COMMAND, kCommandPauseResume, 0);
+  EXPECT_FALSE(rckeys.HasExited());
+  ChildResult exit = RunningChild(kRckeys, {"--exit"}).Finish(kQuickRunLimitMs);
+  EXPECT_EQ(exit.exitCode, static_cast<DWORD>(kHostDone)) << exit.err;
+  ChildResult run = rckeys.Finish(kQuickRunLimitMs);
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, static_cast<DWORD>(kHostDone));
+  EXPECT_EQ(Occurrences(run.err, kNoReceiverMessage), 1u) << run.err;
+  EXPECT_EQ(run.err, kNoReceiverMessage);
+}
+
+// --- The programs' manifests ---------------------------------------------------------------------
+
+// Each program's manifest, read back by the system's own parser from the program's resource.
+class ProgramManifest : public testing::TestWithParam<const char*> {};
+
+std::wstring Setting(HANDLE context, const wchar_t* space, const wchar_t* name) {
+  wchar_t value[64] = {};
+  SIZE_T written = 0;
+  if (!QueryActCtxSettingsW(0, context, space, name, value, 64, &written)) return L"(none)";
+  return value;
+}
+
+TEST_P(ProgramManifest, AsksForCommonControlsSixPerMonitorDpiTheSupportedSystemsAndTheUsersRights) {
+  const std::wstring program = Wide(TestFolderFile(GetParam()));
+  ACTCTXW request = {};
+  request.cbSize = sizeof(request);
+  request.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+  request.lpSource = program.c_str();
+  request.lpResourceName = MAKEINTRESOURCEW(1);  // the process's own manifest
+  HANDLE context = CreateActCtxW(&request);
+  ASSERT_NE(context, INVALID_HANDLE_VALUE) << "no manifest, or one that does not parse: " << GetLastError();
+
+  EXPECT_EQ(Utf8(Setting(context, L"http://schemas.microsoft.com/SMI/2016/WindowsSettings", L"dpiAwareness")),
+            "PerMonitorV2");
+  EXPECT_EQ(Utf8(Setting(context, L"http://schemas.microsoft.com/SMI/2005/WindowsSettings", L"dpiAware")), "true");
+
+  ACTIVATION_CONTEXT_RUN_LEVEL_INFORMATION level = {};
+  ASSERT_TRUE(QueryActCtxW(0, context, nullptr, RunlevelInformationInActivationContext, &level, sizeof(level),
+                           nullptr));
+  EXPECT_EQ(level.RunLevel, ACTCTX_RUN_LEVEL_AS_INVOKER);
+  EXPECT_EQ(level.UiAccess, 0u);
+
+  // Windows 10 and 11, 8.1, 8, 7, Vista.
+  const GUID systems[] = {{0x8e0f7a12, 0xbfb3, 0x4fe8, {0xb9, 0xa5, 0x48, 0xfd, 0x50, 0xa1, 0x5a, 0x9a}},
+                          {0x1f676c76, 0x80e1, 0x4239, {0x95, 0xbb, 0x83, 0xd0, 0xf6, 0xd0, 0xda, 0x78}},
+                          {0x4a2f28e3, 0x53b9, 0x4441, {0xba, 0x9c, 0xd6, 0x9d, 0x4a, 0x4a, 0x6e, 0x38}},
+                          {0x35138b9a, 0x5d96, 0x4fbd, {0x8e, 0x2d, 0xa2, 0x44, 0x02, 0x25, 0xf9, 0x3a}},
+                          {0xe2011457, 0x1546, 0x43c5, {0xa5, 0xfe, 0x00, 0x8d, 0xee, 0xe3, 0xd3, 0xf0}}};
+  // As Windows 10 and Wine give them, each with its highest version tested.
+  struct SupportedSystem {
+    GUID id;
+    ACTCTX_COMPATIBILITY_ELEMENT_TYPE type;
+    ULONGLONG maxVersionTested;
+  };
+  struct SupportedSystems {
+    DWORD count;
+    SupportedSystem systems[1];
+  };
+  std::vector<char> compatibility(4096);
+  ASSERT_TRUE(QueryActCtxW(0, context, nullptr, CompatibilityInformationInActivationContext, compatibility.data(),
+                           compatibility.size(), nullptr));
+  DWORD count = 0;
+  std::memcpy(&count, compatibility.data(), sizeof(count));
+  ASSERT_EQ(count, std::size(systems));
+  for (size_t i = 0; i < std::size(systems); ++i) {
+    SupportedSystem listed = {};
+    std::memcpy(&listed, compatibility.data() + offsetof(SupportedSystems, systems) + i * sizeof(SupportedSystem),
+                sizeof(listed));
+    EXPECT_TRUE(IsEqualGUID(listed.id, systems[i])) << "supported system " << i;
+    EXPECT_EQ(listed.type, ACTCTX_COMPATIBILITY_ELEMENT_TYPE_OS);
+  }
+
+  // The common controls' assembly of version 6 is among its dependencies.
+  std::vector<char> bigger(8192);
+  ASSERT_TRUE(QueryActCtxW(0, context, nullptr, ActivationContextDetailedInformation, bigger.data(), bigger.size(),
+                           nullptr));
+  const DWORD assemblies = reinterpret_cast<ACTIVATION_CONTEXT_DETAILED_INFORMATION*>(bigger.data())->ulAssemblyCount;
+  bool commonControls = false;
+  std::string identities;
+  for (DWORD index = 1; index <= assemblies; ++index) {
+    std::vector<char> assembly(8192);
+    if (!QueryActCtxW(0, context, &index, AssemblyDetailedInformationInActivationContext, assembly.data(),
+                      assembly.size(), nullptr)) {
+      continue;
+    }
+    const auto* info = reinterpret_cast<const ACTIVATION_CONTEXT_ASSEMBLY_DETAILED_INFORMATION*>(assembly.data());
+    const std::wstring identity(info->lpAssemblyEncodedAssemblyIdentity,
+                                info->ulEncodedAssemblyIdentityLength / sizeof(wchar_t));
+    identities += Utf8(identity) + "\n";
+    if (identity.find(L"Microsoft.Windows.Common-Controls") != std::wstring::npos &&
+        identity.find(L"version=\"6.") != std::wstring::npos) {
+      commonControls = true;
+    }
+  }
+  EXPECT_TRUE(commonControls) << identities;
+  ReleaseActCtx(context);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ProgramManifest, testing::Values("rckeys.exe", "rcmon.exe"),
+                         [](const testing::TestParamInfo<const char*>& test) {
+                           std::string name = test.param;
+                           return name.substr(0, name.find('.'));
+                         });
 
 // Keymap files as rckeys reads them: other encodings, empty ones, and bounds. (Every encoding and
 // line end against its plain twin: keymap_text_test.cpp.)

@@ -25,6 +25,8 @@
 #include "learn_session.h"
 #include "learn_window.h"
 #include "menu_commands.h"
+#include "problems_window.h"
+#include "app_window.h"
 #include "options.h"
 #include "run_entry.h"
 #include "rckeys_run.h"
@@ -539,6 +541,22 @@ TEST(RckeysLearn, StoppedBeforeTheEndItWritesNothing) {
   EXPECT_EQ(keymap.Text(), "[keys]\n0x01=1\n");
 }
 
+// Answers that end before the last action stop the wizard at once, with nothing written; an
+// input that gives nothing leaves the answers to the remote control (above).
+TEST(RckeysLearn, StandardInputThatEndsEarlyStopsItWithAMessage) {
+  TempFile keymap("[keys]\n0x01=1\n", ".ini");
+  TempFile silence(WaitLine(60000), ".rcsim");
+  for (const std::string input : {"0x50\n0x51\n", "0x50\n0x51"}) {
+    RunningChild learn(kRckeys, {"--learn", keymap.Path(), "--script", silence.Path(), "--timeout", "30"}, input);
+    ChildResult run = learn.Finish(kRunLimitMs);
+    ASSERT_FALSE(run.timedOut) << "the wizard waited at the end of its input";
+    EXPECT_EQ(run.exitCode, static_cast<DWORD>(kHostTooFewKeys));
+    EXPECT_EQ(run.out, Intro(keymap.Path()) + "Up: 0x50\nDown: 0x51\nLeft: \n");
+    EXPECT_EQ(run.err, "rckeys: standard input ended before Left was answered; " + keymap.Path() + " is as it was\n");
+    EXPECT_EQ(keymap.Text(), "[keys]\n0x01=1\n");
+  }
+}
+
 // --- Paths ----------------------------------------------------------------------------------
 
 // Files by UTF-8 full path, at any length.
@@ -739,30 +757,122 @@ BOOL CALLBACK CollectText(HWND child, LPARAM texts) {
   return TRUE;
 }
 
-// The menu's item lists every problem with its line.
-TEST_F(RckeysMenu, ShowProblemsListsEveryProblemWithItsLine) {
+std::string ListRows(HWND list) {
+  std::string rows;
+  const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+  for (LRESULT row = 0; row < count; ++row) {
+    wchar_t text[512] = {};
+    SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text));
+    rows += Utf8(text) + "\n";
+  }
+  return rows;
+}
+
+// The menu's item, and a click on the problems' balloon, show a window that names the keymap
+// once and lists every problem by its line.
+class RckeysProblems : public RckeysMenu, public testing::WithParamInterface<const char*> {};
+
+TEST_P(RckeysProblems, ListEveryProblemByItsLineAndNameThePathOnce) {
   keymap_.Rewrite("[keys]\n0x20=VK_UPP\n0x21=crtl+A\n[vlc]\n");
   Start(WaitLine(60000));
-  Command(kCommandShowProblems);
-  HWND box = WaitForWindowOf(rckeys_->Id(), L"#32770", 10000);
-  ASSERT_NE(box, nullptr) << "no list of the problems";
+  if (std::string(GetParam()) == "Menu") {
+    Command(kCommandShowProblems);
+  } else {
+    // What the notification area sends when the user clicks the balloon.
+    ASSERT_TRUE(PostMessageW(window_rckeys_, AppWindow::kTrayMessage, 1, NIN_BALLOONUSERCLICK));
+  }
+  HWND problems = WaitForWindowOf(rckeys_->Id(), RCKEYS_PROBLEMS_WINDOW_CLASS, 10000);
+  ASSERT_NE(problems, nullptr) << "no list of the problems";
   wchar_t title[256] = {};
-  PumpUntil([&] { return GetWindowTextW(box, title, 256) > 0 && IsWindowVisible(box); }, 5000);
+  PumpUntil([&] { return GetWindowTextW(problems, title, 256) > 0 && IsWindowVisible(problems); }, 5000);
   EXPECT_EQ(Utf8(title), "rckeys: 3 problems in the keymap");
+  EXPECT_EQ(ListRows(GetDlgItem(problems, kProblemsList)),
+            "Line 2: unknown key name \"VK_UPP\"\n"
+            "Line 3: unknown modifier \"crtl\" (ctrl, alt, shift or win)\n"
+            "Line 4: [vlc] is neither [keys] nor a program's executable name, [NAME.exe]\n");
   std::string texts;
-  EnumChildWindows(box, &CollectText, reinterpret_cast<LPARAM>(&texts));
+  EnumChildWindows(problems, &CollectText, reinterpret_cast<LPARAM>(&texts));
   const std::string& path = keymap_.Path();
-  EXPECT_NE(texts.find(path + ":2: unknown key name \"VK_UPP\"\n" + path +
-                       ":3: unknown modifier \"crtl\" (ctrl, alt, shift or win)\n" + path +
-                       ":4: [vlc] is neither [keys] nor a program's executable name, [NAME.exe]"),
-            std::string::npos)
-      << texts;
-  PostMessageW(box, WM_COMMAND, IDOK, 0);
-  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(box); }, 5000));
+  EXPECT_EQ(texts, "Keymap: " + path + "||&Open keymap|Close|") << "the path, once, and the two buttons";
+  PostMessageW(problems, WM_COMMAND, MAKEWPARAM(kProblemsClose, BN_CLICKED), 0);
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(problems); }, 5000));
   Command(kCommandExit);
   ChildResult run = rckeys_->Finish(kRunLimitMs);
   EXPECT_EQ(run.exitCode, static_cast<DWORD>(kHostDone));
 }
+
+INSTANTIATE_TEST_SUITE_P(From, RckeysProblems, testing::Values("Menu", "Balloon"),
+                         [](const testing::TestParamInfo<const char*>& test) { return std::string(test.param); });
+
+// The handler of INI files, as a program of the test's own: it writes what it was asked to open
+// into a file. In the machine's classes, which Wine's HKEY_CLASSES_ROOT alone shows; the earlier
+// handler is back when it goes.
+class IniHandler {
+ public:
+  IniHandler() {
+    wchar_t old[256] = {};
+    DWORD size = sizeof(old);
+    if (RegGetValueW(HKEY_CLASSES_ROOT, L".ini", nullptr, RRF_RT_REG_SZ, nullptr, old, &size) == ERROR_SUCCESS) {
+      old_ = old;
+    }
+    wchar_t system[MAX_PATH] = {};
+    GetSystemDirectoryW(system, MAX_PATH);
+    const std::wstring command =
+        L"\"" + std::wstring(system) + L"\\cmd.exe\" /c echo \"%1\">\"" + Wide(opened_.Path()) + L"\"";
+    Set(L".ini", kProgId);
+    Set(std::wstring(kProgId) + L"\\shell\\open\\command", command);
+    opened_.Rewrite("");
+  }
+  ~IniHandler() {
+    RegDeleteTreeW(HKEY_CLASSES_ROOT, kProgId);
+    if (old_.empty()) {
+      RegDeleteKeyValueW(HKEY_CLASSES_ROOT, L".ini", nullptr);
+    } else {
+      Set(L".ini", old_);
+    }
+  }
+  IniHandler(const IniHandler&) = delete;
+  IniHandler& operator=(const IniHandler&) = delete;
+  // What it was asked to open, the line cmd's echo writes.
+  std::string Opened() const { return opened_.Text(); }
+
+ private:
+  static constexpr wchar_t kProgId[] = L"QuorlinRcKeysTest.ini";
+  static void Set(const std::wstring& key, const std::wstring& value) {
+    RegSetKeyValueW(HKEY_CLASSES_ROOT, key.c_str(), nullptr, REG_SZ, value.c_str(),
+                    static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+  }
+  TempFile opened_{"", ".txt"};
+  std::wstring old_;
+};
+
+// The menu's Open keymap and the problems window's both open the keymap with the user's handler
+// of INI files, whatever the keymap's own name ends in.
+class RckeysOpenKeymap : public RckeysMenu, public testing::WithParamInterface<const char*> {};
+
+TEST_P(RckeysOpenKeymap, OpensItWithTheUsersIniHandler) {
+  IniHandler handler;
+  keymap_.Rewrite("[keys]\n0x20=VK_UPP\n");
+  Start(WaitLine(60000));
+  HWND problems = nullptr;
+  if (std::string(GetParam()) == "Menu") {
+    Command(kCommandOpenKeymap);
+  } else {
+    Command(kCommandShowProblems);
+    problems = WaitForWindowOf(rckeys_->Id(), RCKEYS_PROBLEMS_WINDOW_CLASS, 10000);
+    ASSERT_NE(problems, nullptr);
+    PostMessageW(problems, WM_COMMAND, MAKEWPARAM(kProblemsOpen, BN_CLICKED), 0);
+  }
+  const std::string expected = "\"" + keymap_.Path() + "\"";
+  EXPECT_TRUE(PumpUntil([&] { return handler.Opened().rfind(expected, 0) == 0; }, 15000)) << handler.Opened();
+  if (problems != nullptr) PostMessageW(problems, WM_CLOSE, 0, 0);
+  Command(kCommandExit);
+  ChildResult run = rckeys_->Finish(kRunLimitMs);
+  EXPECT_EQ(run.exitCode, static_cast<DWORD>(kHostDone));
+}
+
+INSTANTIATE_TEST_SUITE_P(From, RckeysOpenKeymap, testing::Values("Menu", "ProblemsWindow"),
+                         [](const testing::TestParamInfo<const char*>& test) { return std::string(test.param); });
 
 // --- The Learn window, driven as a user drives it ---------------------------------------------
 

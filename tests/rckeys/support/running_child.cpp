@@ -106,6 +106,11 @@ std::string RunningChild::Out() {
   return out_;
 }
 
+std::string RunningChild::Err() {
+  Read();
+  return err_;
+}
+
 bool RunningChild::HasExited() const {
   return !process_ || WaitForSingleObject(process_.get(), 0) == WAIT_OBJECT_0;
 }

@@ -34,6 +34,8 @@ class RunningChild {
   DWORD Id() const { return id_; }
   // What the child wrote to standard output so far.
   std::string Out();
+  // The same of its standard error.
+  std::string Err();
   bool HasExited() const;
   // Waits for the end, pumping this thread's messages meanwhile; past timeoutMs the child is
   // ended and the result says so.
