@@ -6,74 +6,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "atomic_file.h"
+#include "test_folder.h"
 
 namespace {
 
 // MoveFileExW's flags, as the system defines them.
 constexpr DWORD kReplaceExisting = 0x1;
 constexpr DWORD kWriteThrough = 0x8;
-
-// A folder of this test's own, new for each run, and what it holds.
-class TestFolder {
- public:
-  TestFolder() {
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    wchar_t name[64];
-    std::swprintf(name, 64, L"quorlin-atomic-%lx-%08lx%08lx", static_cast<unsigned long>(GetCurrentProcessId()),
-                  static_cast<unsigned long>(now.dwHighDateTime), static_cast<unsigned long>(now.dwLowDateTime));
-    path_ = std::wstring(temp) + name + L"\\";
-    created_ = CreateDirectoryW(path_.c_str(), nullptr) != FALSE;
-  }
-  ~TestFolder() {
-    for (const std::wstring& name : Names()) DeleteFileW((path_ + name).c_str());
-    RemoveDirectoryW(path_.c_str());
-  }
-  bool Created() const { return created_; }
-  const std::wstring& Path() const { return path_; }
-
-  std::vector<std::wstring> Names() const {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((path_ + L"*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return names;
-    do {
-      const std::wstring name = found.cFileName;
-      if (name != L"." && name != L"..") names.push_back(name);
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    return names;
-  }
-
-  std::string Read(const std::wstring& name) const {
-    std::string bytes;
-    HANDLE file = CreateFileW((path_ + name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return "(missing)";
-    char buffer[256];
-    DWORD read = 0;
-    while (ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read > 0) bytes.append(buffer, read);
-    CloseHandle(file);
-    return bytes;
-  }
-
-  void Write(const std::wstring& name, const std::string& bytes) const {
-    HANDLE file = CreateFileW((path_ + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD written = 0;
-    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
-  }
-
- private:
-  std::wstring path_;
-  bool created_ = false;
-};
 
 // The system's file operations, each call written down as it is made, and one of them failing
 // as the system fails it when told.
@@ -151,7 +94,7 @@ class AtomicFileOrder : public testing::TestWithParam<OrderCase> {};
 
 TEST_P(AtomicFileOrder, FlushesBeforeTheRenameAndRenamesNothingAfterAFailure) {
   TestFolder folder;
-  ASSERT_TRUE(folder.Created());
+  ASSERT_FALSE(folder.Path().empty());
   folder.Write(L"keys.ini", "old");
   RecordedFiles files(folder.Path(), GetParam().failing);
   std::string error;
@@ -181,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A path past MAX_PATH reaches every call in the form the file functions take at that length.
 TEST(AtomicFileOrder, ALongPathReachesEveryCallWithItsPrefix) {
   TestFolder folder;
-  ASSERT_TRUE(folder.Created());
+  ASSERT_FALSE(folder.Path().empty());
   std::wstring deep = folder.Path();
   while (deep.size() < 300) {
     deep += L"a-folder-of-some-length-\x00FC\x00DF\\";
