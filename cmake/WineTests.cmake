@@ -23,6 +23,7 @@ foreach(prefix IN LISTS QUORLIN_WINE_PREFIXES)
   set(QUORLIN_WINE_EMULATOR_${prefix} ${QUORLIN_WINE_RUN} --prefix ${dir})
   add_custom_command(OUTPUT ${dir}/.quorlin-ready
     COMMAND ${quorlin_wine_arch_env} ${CMAKE_SOURCE_DIR}/scripts/wine-prefix ${dir}
+    DEPENDS ${CMAKE_SOURCE_DIR}/scripts/wine-prefix
     COMMENT "Making Wine prefix ${prefix} (${QUORLIN_WINE_ARCH})")
   list(APPEND quorlin_prefix_stamps ${dir}/.quorlin-ready)
 
