@@ -32,6 +32,7 @@ foreach(prefix IN LISTS QUORLIN_WINE_PREFIXES)
   set(QUORLIN_WINE_EMULATOR_${prefix} ${arch_env} ${CMAKE_SOURCE_DIR}/scripts/wine-run --prefix ${dir})
   add_custom_command(OUTPUT ${dir}/.quorlin-ready
     COMMAND ${arch_env} ${CMAKE_SOURCE_DIR}/scripts/wine-prefix ${dir}
+    DEPENDS ${CMAKE_SOURCE_DIR}/scripts/wine-prefix
     COMMENT "Making Wine prefix ${prefix} (${arch})")
   list(APPEND quorlin_prefix_stamps ${dir}/.quorlin-ready)
 

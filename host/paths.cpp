@@ -60,11 +60,29 @@ std::wstring ProgramFolder(std::string* error) {
   return path;
 }
 
+namespace {
+
+// CreateDirectoryW takes 12 characters fewer than the other file functions (room for a short
+// name inside the folder), so from this length on every path takes the prefix.
+constexpr size_t kPrefixFrom = MAX_PATH - 12;
+
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+}  // namespace
+
 std::wstring FileApiPath(const std::wstring& fullPath) {
-  if (fullPath.size() < MAX_PATH || fullPath.rfind(L"\\\\?\\", 0) == 0) return fullPath;
-  if (fullPath.rfind(L"\\\\.\\", 0) == 0) return fullPath;
-  if (fullPath.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + fullPath.substr(2);
-  return L"\\\\?\\" + fullPath;
+  if (fullPath.size() < kPrefixFrom) return fullPath;
+  // Already in the form the file functions take as it is: "\\?\", and devices, "\\.\".
+  if (fullPath.rfind(L"\\\\?\\", 0) == 0 || fullPath.rfind(L"\\\\.\\", 0) == 0) return fullPath;
+  // The prefix turns off the system's own reading of the path, "/" included, so the path gets
+  // its separators here.
+  std::wstring path = fullPath;
+  for (wchar_t& c : path) c = c == L'/' ? L'\\' : c;
+  const bool drive = path.size() > 2 && path[1] == L':' && IsSeparator(fullPath[2]);
+  const bool share = IsSeparator(fullPath[0]) && IsSeparator(fullPath[1]);
+  if (share) return L"\\\\?\\UNC\\" + path.substr(2);
+  if (drive) return L"\\\\?\\" + path;
+  return fullPath;  // not full: no prefix can make it so
 }
 
 std::string PathText(const std::wstring& path) {

@@ -18,8 +18,9 @@ std::wstring ProgramPath(std::string* error);
 // empty, with *error, when the system does not give it. Never the current folder.
 std::wstring ProgramFolder(std::string* error);
 
-// A full path as the file functions take it at any length: "\\?\" (or "\\?\UNC\") before one of
-// MAX_PATH or more, the path itself otherwise.
+// A full path as the file functions take it at any length: "\\?\" before a drive path, "\\?\UNC\"
+// for a share's, from 248 characters on (where CreateDirectoryW stops taking them), with "\" for
+// every "/"; a shorter path, a "\\?\" or "\\.\" path and a path that is not full, as it is.
 std::wstring FileApiPath(const std::wstring& fullPath);
 
 // UTF-8, for messages.

@@ -4,28 +4,28 @@
 #include <algorithm>
 
 const std::array<LearnStep, 22> kLearnSteps = {{
-    {"Up", "VK_UP"},
-    {"Down", "VK_DOWN"},
-    {"Left", "VK_LEFT"},
-    {"Right", "VK_RIGHT"},
-    {"OK", "VK_RETURN"},
-    {"Back", "VK_BACK"},
-    {"Volume up", "VK_VOLUME_UP"},
-    {"Volume down", "VK_VOLUME_DOWN"},
-    {"Mute", "VK_VOLUME_MUTE"},
-    {"Play/Pause", "VK_MEDIA_PLAY_PAUSE"},
-    {"Channel up", "VK_PRIOR"},
-    {"Channel down", "VK_NEXT"},
-    {"0", "0"},
-    {"1", "1"},
-    {"2", "2"},
-    {"3", "3"},
-    {"4", "4"},
-    {"5", "5"},
-    {"6", "6"},
-    {"7", "7"},
-    {"8", "8"},
-    {"9", "9"},
+    {"Up", "VK_UP", "KEY_UP"},
+    {"Down", "VK_DOWN", "KEY_DOWN"},
+    {"Left", "VK_LEFT", "KEY_LEFT"},
+    {"Right", "VK_RIGHT", "KEY_RIGHT"},
+    {"OK", "VK_RETURN", "KEY_OK"},
+    {"Back", "VK_BACK", "KEY_BACK"},
+    {"Volume up", "VK_VOLUME_UP", "KEY_VOLUMEUP"},
+    {"Volume down", "VK_VOLUME_DOWN", "KEY_VOLUMEDOWN"},
+    {"Mute", "VK_VOLUME_MUTE", "KEY_MUTE"},
+    {"Play/Pause", "VK_MEDIA_PLAY_PAUSE", "KEY_PLAYPAUSE"},
+    {"Channel up", "VK_PRIOR", "KEY_CHANNELUP"},
+    {"Channel down", "VK_NEXT", "KEY_CHANNELDOWN"},
+    {"0", "0", "KEY_0"},
+    {"1", "1", "KEY_1"},
+    {"2", "2", "KEY_2"},
+    {"3", "3", "KEY_3"},
+    {"4", "4", "KEY_4"},
+    {"5", "5", "KEY_5"},
+    {"6", "6", "KEY_6"},
+    {"7", "7", "KEY_7"},
+    {"8", "8", "KEY_8"},
+    {"9", "9", "KEY_9"},
 }};
 
 LearnSession::Answer LearnSession::Press(uint8_t key) {
@@ -89,6 +89,6 @@ std::vector<LearnedBinding> LearnSession::Learned() const {
   std::vector<std::pair<uint8_t, size_t>> ordered = bound_;
   std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
   std::vector<LearnedBinding> learned;
-  for (const auto& [button, step] : ordered) learned.push_back({button, kLearnSteps[step].action});
+  for (const auto& [button, step] : ordered) learned.push_back({button, kLearnSteps[step].action, kLearnSteps[step].lircButton});
   return learned;
 }

@@ -18,6 +18,7 @@
 struct LearnStep {
   const char* name;    // as the wizard asks for it: "Volume up"
   const char* action;  // what the button is bound to, in keymap words: "VK_VOLUME_UP"
+  const char* lircButton;  // the button's name in LIRC's namespace: "KEY_VOLUMEUP"
 };
 
 // Up, Down, Left, Right, OK, Back, Volume up and down, Mute, Play/Pause, Channel up and down,
@@ -45,7 +46,7 @@ class LearnSession {
   // What a button is bound to: the step's name for this session's and for the keymap's buttons
   // whose action is a step's, else the keymap's action; empty when it is free.
   std::string BoundTo(uint8_t key) const;
-  // Each button learned with its step's action, in the order of the steps.
+  // Each button learned with its step's action and LIRC name, in the order of the steps.
   std::vector<LearnedBinding> Learned() const;
 
  private:

@@ -28,8 +28,10 @@ void RegisterWindowClass(WNDPROC proc) {
 
 SampleWindow::SampleWindow() {
   RegisterWindowClass(&SampleWindow::Proc);
-  window_.reset(
-      CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr));
+  // Message-only: a top-level window would also take the broadcasts of other programs in the
+  // prefix, and a test that waits for the dump filter's sent message would take one of theirs.
+  window_.reset(CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                GetModuleHandleW(nullptr), nullptr));
   SetWindowLongPtrW(window_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 

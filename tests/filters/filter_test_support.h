@@ -74,7 +74,8 @@ class SampleWindow {
 void ReArmReceiver(IKsPropertySet* receiver, std::vector<RecordedRequest>* requests = nullptr);
 
 // Waits, dispatching nothing, until another thread's SendMessage to this thread's windows is
-// pending, or `timeoutMs` pass; whether one is.
+// pending, or `timeoutMs` pass; whether one is. With only message-only windows on the thread
+// (SampleWindow is one), no other program's broadcast can be taken for the dump filter's sample.
 bool AwaitSentMessage(DWORD timeoutMs);
 
 // A script file in the temporary folder, named to the simulator through QUORLIN_RCSIM_SCRIPT for

@@ -1,15 +1,20 @@
 // SPDX-License-Identifier: MIT
 // The keymap file's bytes: every encoding and line end read to the same bindings and problems
-// as its plain twin, or refused with its own message; and a Learn merged into a keymap's text.
+// as its plain twin, or refused with its own message; and a Learn merged into a keymap's text,
+// its LIRC names included.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "default_keymap.h"
 #include "ini_index.h"
 #include "keymap.h"
 #include "keymap_merge.h"
 #include "keymap_text.h"
+#include "learn_session.h"
+#include "lirc_config.h"
+#include "lirc_namespace.h"
 
 namespace {
 
@@ -147,7 +152,58 @@ INSTANTIATE_TEST_SUITE_P(
                   {{0x70, "VK_DOWN"}}, "[keys]\r\n0x70=VK_DOWN\r\n0x71=VK_F2\r\n"},
         MergeCase{"NoKeysSectionYet", "[vlc.exe]\r\n0x20=n", {{0x20, "VK_PRIOR"}},
                   "[vlc.exe]\r\n0x20=n\r\n[keys]\r\n0x20=VK_PRIOR\r\n"},
-        MergeCase{"NothingLearned", "[keys]\n0x26=VK_UP\n", {}, "[keys]\n0x26=VK_UP\n"}),
+        MergeCase{"NothingLearned", "[keys]\n0x26=VK_UP\n", {}, "[keys]\n0x26=VK_UP\n"},
+        // A binding put out of use with a comment mark stays a comment, whatever it names.
+        MergeCase{"CommentsThatHoldBindingsStay", "[keys]\n;0x26=VK_UP\n  # 0x50=VK_DOWN\n0x70=VK_F1\n",
+                  {{0x50, "VK_UP"}}, "[keys]\n;0x26=VK_UP\n  # 0x50=VK_DOWN\n0x70=VK_F1\n0x50=VK_UP\r\n"},
+        // LIRC's names follow the buttons: the learned one takes the action's name in its line,
+        // the one that had the name, or the action, loses its line.
+        MergeCase{"ALearnedButtonTakesItsLircName",
+                  "[keys]\n0x50=VK_UP\n0x51=VK_UP\n0x0C=none\n[buttons]\n0x0C=KEY_POWER\n0x50=KEY_UP\n"
+                  "0x51=KEY_F13\n;0x52=KEY_UP\n0x0D=KEY_MUTE\n",
+                  {{0x0C, "VK_UP", "KEY_UP"}},
+                  "[keys]\n0x0C=VK_UP\n[buttons]\n0x0C=KEY_UP\n;0x52=KEY_UP\n0x0D=KEY_MUTE\n"},
+        MergeCase{"ANewLircNameComesAfterTheLastName", "[buttons]\n0x70=KEY_F1\n\n[keys]\n0x70=VK_F1\n",
+                  {{0x71, "VK_UP", "KEY_UP"}, {0x70, "VK_DOWN", "KEY_DOWN"}},
+                  "[buttons]\n0x70=KEY_DOWN\n0x71=KEY_UP\r\n\n[keys]\n0x70=VK_DOWN\n0x71=VK_UP\r\n"},
+        MergeCase{"NoButtonsSectionGetsNone", "[keys]\n0x50=VK_UP\n", {{0x0C, "VK_UP", "KEY_UP"}},
+                  "[keys]\n0x0C=VK_UP\r\n"}),
     [](const testing::TestParamInfo<MergeCase>& test) { return std::string(test.param.name); });
+
+// Up learned on Power's button of the default keymap: LIRC then names that button KEY_UP, and
+// neither Up's old button nor Power's name is left; every other byte of the file stays.
+TEST(LearnMerge, OverTheDefaultKeymapLircNamesTheLearnedButton) {
+  const std::string defaults = kDefaultKeymap;
+  LearnSession session(LearnedBindingsOf(IndexIniText(defaults).sections));
+  ASSERT_STREQ(session.Step().name, "Up");
+  ASSERT_EQ(session.Press(0x0C), LearnSession::Answer::kBound);
+  const std::string merged = MergeLearned(defaults, session.Learned(), "\n");
+
+  std::string expected = defaults;
+  auto replace = [&](const std::string& from, const std::string& to) {
+    const size_t at = expected.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    expected.replace(at, from.size(), to);
+  };
+  replace("\n0x50=VK_UP\n", "\n");
+  replace("\n0x57=VK_RETURN\n", "\n0x57=VK_RETURN\n0x0C=VK_UP\n");
+  replace("\n0x0C=KEY_POWER\n", "\n0x0C=KEY_UP\n");
+  replace("\n0x50=KEY_UP\n", "\n");
+  EXPECT_EQ(merged, expected);
+
+  IniIndex index = IndexIniText(merged);
+  EXPECT_TRUE(index.problems.empty());
+  LircConfigBuild lirc = TakeLircSections(&index.sections);
+  EXPECT_TRUE(lirc.problems.empty());
+  EXPECT_EQ(lirc.config.buttons[0x0C], "KEY_UP");
+  EXPECT_EQ(lirc.config.buttons[0x50], "");
+  KeymapBuild keymap = BuildKeymap(index.sections);
+  EXPECT_TRUE(keymap.problems.empty());
+}
+
+// Every step's LIRC name is one that LIRC's clients know, so that the learned keymap reads.
+TEST(LearnMerge, EveryStepsLircNameIsInLircsNamespace) {
+  for (const LearnStep& step : kLearnSteps) EXPECT_TRUE(IsLircButtonName(step.lircButton)) << step.name;
+}
 
 }  // namespace

@@ -32,7 +32,7 @@ TEST(LearnSession, ABoundButtonIsNamedAndMovesWhenPressedAgain) {
   EXPECT_EQ(session.BoundTo(0x52), "");
   EXPECT_EQ(session.Press(0x50), LearnSession::Answer::kAlreadyBound);
   EXPECT_EQ(session.Press(0x50), LearnSession::Answer::kMoved);
-  EXPECT_EQ(session.Learned(), (Learned{{0x51, "VK_DOWN"}, {0x50, "VK_LEFT"}}));
+  EXPECT_EQ(session.Learned(), (Learned{{0x51, "VK_DOWN", "KEY_DOWN"}, {0x50, "VK_LEFT", "KEY_LEFT"}}));
 }
 
 TEST(LearnSession, TheKeymapsButtonsAreNamedUnlessTheirStepWasLearnedAgain) {
@@ -45,7 +45,8 @@ TEST(LearnSession, TheKeymapsButtonsAreNamedUnlessTheirStepWasLearnedAgain) {
   EXPECT_EQ(session.Press(0x70), LearnSession::Answer::kAlreadyBound);
   EXPECT_EQ(session.Press(0x70), LearnSession::Answer::kMoved);
   EXPECT_EQ(session.Press(0x25), LearnSession::Answer::kBound) << "Left's own button is not asked about";
-  EXPECT_EQ(session.Learned(), (Learned{{0x50, "VK_UP"}, {0x70, "VK_DOWN"}, {0x25, "VK_LEFT"}}));
+  EXPECT_EQ(session.Learned(),
+            (Learned{{0x50, "VK_UP", "KEY_UP"}, {0x70, "VK_DOWN", "KEY_DOWN"}, {0x25, "VK_LEFT", "KEY_LEFT"}}));
 }
 
 TEST(LearnSession, SkipAndBackAndTheLastStepEndsIt) {
@@ -54,7 +55,7 @@ TEST(LearnSession, SkipAndBackAndTheLastStepEndsIt) {
   session.Press(0x51);
   session.Back();
   EXPECT_STREQ(session.Step().name, "Down");
-  EXPECT_EQ(session.Learned(), (Learned{{0x50, "VK_UP"}})) << "Back forgets the step's button";
+  EXPECT_EQ(session.Learned(), (Learned{{0x50, "VK_UP", "KEY_UP"}})) << "Back forgets the step's button";
   for (size_t i = 1; i < kLearnSteps.size(); ++i) {
     ASSERT_FALSE(session.Done());
     if (i == 4) {
@@ -64,7 +65,7 @@ TEST(LearnSession, SkipAndBackAndTheLastStepEndsIt) {
     }
   }
   EXPECT_TRUE(session.Done());
-  EXPECT_EQ(session.Learned(), (Learned{{0x50, "VK_UP"}, {0x57, "VK_RETURN"}}));
+  EXPECT_EQ(session.Learned(), (Learned{{0x50, "VK_UP", "KEY_UP"}, {0x57, "VK_RETURN", "KEY_OK"}}));
 }
 
 }  // namespace

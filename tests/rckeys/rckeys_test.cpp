@@ -508,6 +508,10 @@ TEST(RckeysLearn, AFewButtonsOverTheDefaultKeymapKeepEverythingElse) {
   replace("0x50=VK_UP\n", "");
   replace("0x51=VK_DOWN\n", "");
   replace("0x57=VK_RETURN\n", "0x60=VK_UP\n0x61=VK_DOWN\n0x62=VK_RETURN\n");
+  // LIRC's names go with the buttons.
+  replace("0x50=KEY_UP\n", "");
+  replace("0x51=KEY_DOWN\n", "");
+  replace("0x57=KEY_OK\n", "0x60=KEY_UP\n0x61=KEY_DOWN\n0x62=KEY_OK\n");
   EXPECT_EQ(keymap.Text(), expected);
 }
 

@@ -21,8 +21,9 @@ endif()
 set(CMAKE_C_COMPILER clang)
 set(CMAKE_C_COMPILER_TARGET ${QUORLIN_MSVC_TARGET})
 set(CMAKE_C_FLAGS_INIT "-D${quorlin_arch_macro} -fgnuc-version=4.2.1 -D__USE_MINGW_ANSI_STDIO=0 -isystem /usr/share/mingw-w64/include")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-L${QUORLIN_MSVC_RUNTIME}")
-set(CMAKE_C_STANDARD_LIBRARIES "${QUORLIN_MSVC_RUNTIME}/crt_start.obj -lkernel32 -luser32 -lmsvcrt"
+# Both go to the command line as they are: the folder is quoted for a path with spaces.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "\"-L${QUORLIN_MSVC_RUNTIME}\"")
+set(CMAKE_C_STANDARD_LIBRARIES "\"${QUORLIN_MSVC_RUNTIME}/crt_start.obj\" -lkernel32 -luser32 -lmsvcrt"
   CACHE STRING "Libraries every program links")
 # Without the runtime's own libraries no test program would link; compiling proves the compiler.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)

@@ -21,10 +21,16 @@ void SetScriptVariable(const char* value) {
 std::string WriteTemporaryFile(const std::string& text, const char* extension) {
   char folder[MAX_PATH];
   GetTempPathA(MAX_PATH, folder);
-  static unsigned serial = 0;
+  // The moment in the name as well: Wine reuses process ids from run to run, and a name of an
+  // earlier run would meet what that run left beside it.
+  static LONG serial = 0;
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
   char path[MAX_PATH];
-  std::snprintf(path, sizeof(path), "%squorlin-e2e-%lu-%u%s", folder,
-                static_cast<unsigned long>(GetCurrentProcessId()), ++serial, extension);
+  std::snprintf(path, sizeof(path), "%squorlin-e2e-%lu-%08lx%08lx-%ld%s", folder,
+                static_cast<unsigned long>(GetCurrentProcessId()), static_cast<unsigned long>(now.dwHighDateTime),
+                static_cast<unsigned long>(now.dwLowDateTime), static_cast<long>(InterlockedIncrement(&serial)),
+                extension);
   FILE* file = std::fopen(path, "wb");
   if (file == nullptr) return {};
   std::fwrite(text.data(), 1, text.size(), file);

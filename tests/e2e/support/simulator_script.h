@@ -23,7 +23,8 @@ class SimulatorScript {
   std::string path_;
 };
 
-// Writes text to a new file in the temporary folder and returns its full path.
+// Writes text to a new file in the temporary folder and returns its full path; no other run's
+// file ever had the name.
 std::string WriteTemporaryFile(const std::string& text, const char* extension);
 
 // Script lines.
