@@ -58,6 +58,7 @@ sql "INSERT INTO \`Property\` (\`Property\`, \`Value\`) VALUES ('DefaultUIFont',
 sql "INSERT INTO \`Property\` (\`Property\`, \`Value\`) VALUES ('ErrorDialog', 'ErrorDlg')"
 # The pages' places among wixl's standard actions: the end pages at -3 (an error), -2
 # (cancelled) and -1 (done); the first page before ExecuteAction at 1300, progress during it.
+# The confirmation comes first for msiexec /x, and not again after the maintenance page's.
 while IFS='|' read -r action condition sequence; do
   sql "INSERT INTO \`InstallUISequence\` (\`Action\`, \`Condition\`, \`Sequence\`) VALUES ('$action', '$condition', $sequence)"
 done <<'ROWS'
@@ -66,7 +67,7 @@ UserExit||-2
 ExitDlg||-1
 WelcomeDlg|NOT Installed|1230
 MaintenanceDlg|Installed AND NOT REMOVE|1250
-ConfirmRemoveDlg|Installed AND REMOVE~="ALL"|1260
+ConfirmRemoveDlg|Installed AND REMOVE~="ALL" AND NOT RemoveConfirmed|1260
 ProgressDlg||1280
 ROWS
 rm -rf "$stage"
