@@ -16,7 +16,7 @@
 #       each with the older one's rckeys running, its menu open and then its message box open;
 #       each ends it in time, leaves no file of its own behind and starts the new rckeys again;
 #       then a downgrade, which is refused.
-#   ui (under scripts/x-display): the x64 package with its own pages, driven with keys as a user
+#   ui (under scripts/x-display): the x64 package with its own pages, driven with clicks as a user
 #       does, a screenshot of each page in WORK_DIR/screenshots: a cancelled install; the install
 #       with the licence accepted, whose finish page starts rckeys; a repair, with its progress
 #       page held by a slow rckeys; /x cancelled at its confirmation; a removal from the
@@ -540,9 +540,10 @@ case $scenario in
       ui_pid=$!
     }
     ui_end() { wait "$ui_pid"; }
-    # page NAME TEXT [--enabled]: waits for the page that shows TEXT, then takes its screenshot.
+    # page NAME TEXT [--enabled] [WINDOW_TITLE]: waits for the page that shows TEXT, in the
+    # installer's window unless told, then takes its screenshot.
     page() {
-      if w "$work/setup_page_x64.exe" ${3:+"$3"} "$title" "$2" 30 >/dev/null 2>&1; then
+      if w "$work/setup_page_x64.exe" ${3:+"$3"} "${4:-$title}" "$2" 30 >/dev/null 2>&1; then
         sleep 0.5  # the page's controls are painted after they exist
         screenshot "$shots/$1.png"
         pass "page $1: \"$2\" ($shots/$1.png)"
@@ -551,20 +552,42 @@ case $scenario in
         fail "page $1: \"$2\" did not show ($shots/$1-missing.png)"
       fi
     }
-    # keys KEY...: typed into the installer's window, clicked first at the top of its page (where
-    # it has no control) as a user clicks a window to bring it to the front: rckeys' icon, which
-    # Wine shows in a window of its own here, may have taken the focus.
-    keys() {
-      local window geometry
-      window=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | tail -n 1)
-      if [ -n "$window" ] && geometry=$(xdotool getwindowgeometry --shell "$window" 2>/dev/null); then
-        local x y width
-        x=$(sed -n 's/^X=//p' <<<"$geometry") y=$(sed -n 's/^Y=//p' <<<"$geometry")
-        width=$(sed -n 's/^WIDTH=//p' <<<"$geometry")
-        xdotool mousemove $((x + width / 2)) $((y + 6)) click 1
-        sleep 0.3
-      fi
-      xdotool key --delay 100 "$@"
+    # click WIDTH HEIGHT X Y W H: a click on the control at X,Y of size W,H (dialog units) of the
+    # installer's page of WIDTH x HEIGHT units (370 x 270, or the question's 260 x 85), as a user
+    # clicks it: the keyboard's focus may be elsewhere, as rckeys' icon, which Wine shows in a
+    # window of its own here, takes it when it changes.
+    click() {
+      local window geometry best= best_area= area x y width height
+      for window in $(xdotool search --onlyvisible --name "^$(sed 's/[][().*+?{}|^$\\]/\\&/g' <<<"$title")\$" 2>/dev/null); do
+        # xwininfo's place of the window's own area (xdotool's counts openbox's frame in).
+        geometry=$(xwininfo -id "$window" 2>/dev/null) || continue
+        width=$(sed -n 's/^ *Width: //p' <<<"$geometry") height=$(sed -n 's/^ *Height: //p' <<<"$geometry")
+        area=$((width * height))
+        # The question is the smallest window, a page the largest.
+        if [ -z "$best" ] || { [ "$1" -lt 370 ] && [ "$area" -lt "$best_area" ]; } ||
+           { [ "$1" -ge 370 ] && [ "$area" -gt "$best_area" ]; }; then
+          best=$geometry best_area=$area
+        fi
+      done
+      [ -n "$best" ] || { fail "no window \"$title\" to click"; return; }
+      x=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$best") y=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$best")
+      width=$(sed -n 's/^ *Width: //p' <<<"$best") height=$(sed -n 's/^ *Height: //p' <<<"$best")
+      xdotool mousemove $((x + ($3 + $5 / 2) * width / $1)) $((y + ($4 + $6 / 2) * height / $2)) click 1
+    }
+    # The controls, as ui/Control.idt places them.
+    button() {  # button Install|Cancel|Back|Remove|Finish|Repair|MaintenanceRemove|Yes|No|Accept
+      case $1 in
+        Install) click 370 270 242 243 56 17 ;;
+        Cancel) click 370 270 304 243 56 17 ;;
+        Back) click 370 270 180 243 56 17 ;;
+        Remove) click 370 270 242 243 56 17 ;;
+        Finish) click 370 270 304 243 56 17 ;;
+        Repair) click 370 270 20 70 80 17 ;;
+        MaintenanceRemove) click 370 270 20 115 80 17 ;;
+        Accept) click 370 270 20 200 12 18 ;;
+        Yes) click 260 85 72 57 56 17 ;;
+        No) click 260 85 132 57 56 17 ;;
+      esac
     }
     snapshot "$work/before.snapshot"
     register_simulator x64
@@ -574,11 +597,11 @@ case $scenario in
     # Cancelled on the welcome page: nothing is installed.
     ui_run cancelled /i "${msi[x64]}"
     page welcome "Welcome to $(product_name x64) Setup"
-    keys Escape
+    button Cancel
     page cancel "Stop $(product_name x64) Setup? What it has done so far is undone."
-    keys alt+y
+    button Yes
     page cancelled "$(product_name x64) Setup was cancelled"
-    keys Return
+    button Finish
     ui_end; status=$?
     [ "$(installed_versions x64)" = "" ] && pass "cancelled: nothing installed, status $status" ||
       fail "cancelled: installed: $(installed_versions x64)"
@@ -586,11 +609,11 @@ case $scenario in
     # Installed: the licence accepted, then Install; the finish page starts rckeys.
     ui_run install /i "${msi[x64]}"
     page welcome-licence "I accept the terms of the licence"
-    keys space
+    button Accept
     page welcome-accepted Install --enabled
-    keys alt+i
+    button Install
     page finish "Start rckeys now"
-    keys Return
+    button Finish
     ui_end && pass "install: status 0" || fail "install: status $?"
     check_files ui-install x64
     rckeys_runs_again "install's finish page" x64
@@ -601,11 +624,11 @@ case $scenario in
     page maintenance "$(product_name x64) is installed"
     rckeys_pid=$(prefix_rckeys_pid)
     kill -STOP "$rckeys_pid"
-    keys alt+r
+    button Repair
     page progress "Repairing $(product_name x64)"
     kill -CONT "$rckeys_pid"
     page repaired "$(product_name x64) Setup is finished"
-    keys Return
+    button Finish
     ui_end && pass "repair: status 0" || fail "repair: status $?"
     rckeys_ended repair
     rckeys_runs_again repair x64
@@ -613,11 +636,11 @@ case $scenario in
     # msiexec /x asks first; cancelled, everything stays.
     ui_run remove-cancelled /x "${msi[x64]}"
     page confirm-remove "Remove $(product_name x64)?"
-    keys Escape
+    button Cancel
     page remove-cancel "Stop $(product_name x64) Setup? What it has done so far is undone."
-    keys alt+y
+    button Yes
     page remove-cancelled "$(product_name x64) Setup was cancelled"
-    keys Return
+    button Finish
     ui_end
     check_files "remove cancelled: still installed" x64
     if kill -0 "$(prefix_rckeys_pid)" 2>/dev/null; then pass "remove cancelled: rckeys runs on"; else fail "remove cancelled: rckeys has ended"; fi
@@ -626,11 +649,11 @@ case $scenario in
     rckeys_pid=$(prefix_rckeys_pid)
     ui_run remove /i "${msi[x64]}"
     page remove-maintenance "$(product_name x64) is installed"
-    keys alt+m
+    button MaintenanceRemove
     page remove-confirm "Remove $(product_name x64)?"
-    keys Return
+    button Remove
     page removed "$(product_name x64) Setup is finished"
-    keys Return
+    button Finish
     ui_end && pass "remove: status 0" || fail "remove: status $?"
     rckeys_ended remove
     [ "$(installed_versions x64)" = "" ] && [ ! -e "$(install_path x64)" ] && pass "remove: removed" ||
@@ -641,12 +664,11 @@ case $scenario in
       >"$work/newer.log" 2>&1 || { echo "FAIL the newer package does not build:"; indented "$work/newer.log"; exit 1; }
     install install-newer x64 "$work/newer.msi"
     ui_run downgrade /i "${msi[x64]}"
-    page error-welcome "I accept the terms of the licence"
-    keys space alt+i
-    page error "A newer version of $(product_name x64) is already installed. Remove it first to install this one."
-    keys Return
+    # The message box is Windows Installer's own (Wine's titles it "Install Failed").
+    page error "A newer version of $(product_name x64) is already installed. Remove it first to install this one." "" "*"
+    xdotool key Return
     page error-finish "$(product_name x64) Setup ended with an error"
-    keys Return
+    button Finish
     ui_end; status=$?
     [ "$(installed_versions x64)" = 9.9.9 ] && pass "downgrade: refused (status $status), 9.9.9 stays" ||
       fail "downgrade: installed: $(installed_versions x64)"

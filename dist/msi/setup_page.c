@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Waits until the installer's window shows a page: a visible window titled TITLE with a visible
-// control whose text is TEXT (without its & marks), and, with --enabled, that control enabled.
+// Waits until the installer's window shows a page: a visible window titled TITLE (any, for "*")
+// with a visible control whose text is TEXT (without its & marks), and, with --enabled, that
+// control enabled.
 // Exit status 0 once it does, 1 when it did not within SECONDS (10 by default).
 // Usage: setup_page [--enabled] TITLE TEXT [SECONDS]
 #include <windows.h>
@@ -41,7 +42,8 @@ struct Pages {
 static BOOL CALLBACK MatchWindow(HWND window, LPARAM parameter) {
   struct Pages* pages = (struct Pages*)parameter;
   wchar_t title[256];
-  if (!IsWindowVisible(window) || GetWindowTextW(window, title, 256) == 0 || wcscmp(title, pages->title) != 0) {
+  if (!IsWindowVisible(window)) return TRUE;
+  if (wcscmp(pages->title, L"*") != 0 && (GetWindowTextW(window, title, 256) == 0 || wcscmp(title, pages->title) != 0)) {
     return TRUE;
   }
   EnumChildWindows(window, Match, (LPARAM)pages->search);
