@@ -316,6 +316,26 @@ check_versions() {
   fi
 }
 
+# check_add_remove NAME ARCH SNAPSHOT: the installed program's entry names the publisher and the
+# install folder, and no help or about link (the project has no web pages); the package gives
+# the icon, which Wine does not copy into the entry. Windows computes the size from the files;
+# Wine writes 0.
+check_add_remove() {
+  local entry icon key
+  key=$(awk -v name="\"DisplayName\"=\"$(product_name "$2")\"" \
+    'index($0, name) && index($0, "Uninstall") { split($0, parts, "] "); print parts[1] "]"; exit }' "$3")
+  entry=$(grep -F "$key " "$3")
+  icon=$(msiinfo export "${msi[$2]}" Property | tr -d '\r' | sed -n 's/^ARPPRODUCTICON\t//p')
+  if grep -qF '"Publisher"="Quorlin"' <<<"$entry" &&
+     grep -qF "\"InstallLocation\"=\"$(install_dir "$2" | sed 's/\\/\\\\/g')\\\\\"" <<<"$entry" &&
+     grep -qF '"HelpLink"=""' <<<"$entry" && grep -qF '"URLInfoAbout"=""' <<<"$entry" &&
+     [ "$icon" = rckeys.ico ] && msiinfo export "${msi[$2]}" Icon | tr -d '\r' | grep -q '^rckeys\.ico'; then
+    pass "$1: Add/Remove Programs: publisher Quorlin, $(install_dir "$2"), no links, icon $icon"
+  else
+    fail "$1: Add/Remove Programs entry (icon '$icon'):"; indented <<<"$entry"
+  fi
+}
+
 # registry_lines DIFF: the registry values a difference adds, without Windows Installer's and
 # Wine's own.
 registry_lines() {
@@ -426,6 +446,7 @@ case $scenario in
     snapshot "$work/before.snapshot"
     install install "$arch"
     snapshot "$work/installed.snapshot"
+    check_add_remove install "$arch" "$work/installed.snapshot"
     check_files install "$arch"
     check_shortcuts install "$arch"
     check_versions install "$arch"
