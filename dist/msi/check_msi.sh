@@ -318,8 +318,8 @@ check_versions() {
 
 # check_add_remove NAME ARCH SNAPSHOT: the installed program's entry names the publisher and the
 # install folder, and no help or about link (the project has no web pages); the package gives
-# the icon, which Wine does not copy into the entry. Windows computes the size from the files;
-# Wine writes 0.
+# the icon, which Wine does not copy into the entry (msiinfo writes the icons' files into the
+# work folder). Windows computes the size from the files; Wine writes 0.
 check_add_remove() {
   local entry icon key
   key=$(awk -v name="\"DisplayName\"=\"$(product_name "$2")\"" \
@@ -329,7 +329,7 @@ check_add_remove() {
   if grep -qF '"Publisher"="Quorlin"' <<<"$entry" &&
      grep -qF "\"InstallLocation\"=\"$(install_dir "$2" | sed 's/\\/\\\\/g')\\\\\"" <<<"$entry" &&
      grep -qF '"HelpLink"=""' <<<"$entry" && grep -qF '"URLInfoAbout"=""' <<<"$entry" &&
-     [ "$icon" = rckeys.ico ] && msiinfo export "${msi[$2]}" Icon | tr -d '\r' | grep -q '^rckeys\.ico'; then
+     [ "$icon" = rckeys.ico ] && (cd "$work" && msiinfo export "${msi[$2]}" Icon) | tr -d '\r' | grep -q '^rckeys\.ico'; then
     pass "$1: Add/Remove Programs: publisher Quorlin, $(install_dir "$2"), no links, icon $icon"
   else
     fail "$1: Add/Remove Programs entry (icon '$icon'):"; indented <<<"$entry"
