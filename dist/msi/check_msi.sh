@@ -156,6 +156,14 @@ msiexec_run() {
   w msiexec "$action" "$(windows_path "$package")" /qn /l*v "$(windows_path "$work/$name.log")" "$@" \
     >"$work/$name.out" 2>&1
   status=$?
+  # Seen once under load in a fresh prefix: msiexec ended with 1 before it opened the package or
+  # its log, saying nothing. That is Wine's start, not the package's answer: once more, said so.
+  if [ $status -eq 1 ] && [ ! -e "$work/$name.log" ] && [ ! -s "$work/$name.out" ]; then
+    echo "    $name: msiexec ended at once with status 1 and no log; again"
+    w msiexec "$action" "$(windows_path "$package")" /qn /l*v "$(windows_path "$work/$name.log")" "$@" \
+      >"$work/$name.out" 2>&1
+    status=$?
+  fi
   elapsed=$((($(date +%s%N) - start) / 1000000))
   printf '    %s: %d.%03d s\n' "$name" $((elapsed / 1000)) $((elapsed % 1000))
   return $status
