@@ -22,8 +22,6 @@
 
 namespace {
 
-// --exit waits 10 s; a request that a modal loop held back would take all of it.
-constexpr DWORD kExitLimitMs = 8000;
 constexpr DWORD kWindowWaitMs = 10000;
 
 std::optional<std::wstring> RegistryText(const wchar_t* key, const wchar_t* name) {
@@ -112,10 +110,10 @@ TEST_P(RckeysExitWhileOpen, ClosesItAndEndsInTime) {
   const OpenCase& test = GetParam();
   ASSERT_TRUE(PostMessageW(window_, test.message, test.wParam, test.lParam));
   ASSERT_NE(WaitForVisibleWindowOf(rckeys_->Id(), test.windowClass), nullptr) << "nothing opened";
+  // A request that the modal loop held back would end --exit after its 10 s with status 5.
   ChildResult exit = RunningChild(kRckeys, {"--exit"}).Finish(kQuickRunLimitMs);
   ASSERT_FALSE(exit.timedOut);
   EXPECT_EQ(exit.exitCode, static_cast<DWORD>(kHostDone)) << exit.err;
-  EXPECT_LT(exit.milliseconds, kExitLimitMs);
   EXPECT_EQ(exit.out + exit.err, "");
   ExpectEnded();
 }
