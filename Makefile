@@ -31,9 +31,10 @@ $(addprefix test-,$(PRESETS)): test-%: build-%
 
 # The host developer's kit: both Windows builds in one zip, $(DIST)/QuorlinPCIRC-<version>-sdk.zip,
 # with import libraries for MSVC and mingw-w64 and a CMake package. And the users' Windows
-# Installer packages, $(DIST)/QuorlinPCIRC-<package version>-x86.msi and -x64.msi.
+# Installer packages, $(DIST)/QuorlinPCIRC-<package version>-x86.msi and -x64.msi; with
+# PACKAGE_VERSION=x.y.z, of that version, for this run only.
 dist: build-windows-x86 build-windows-x64
-	cmake -S dist/package -B $(DIST) >/dev/null
+	cmake -S dist/package -B $(DIST) $(if $(PACKAGE_VERSION),-DQUORLIN_PACKAGE_VERSION=$(PACKAGE_VERSION)) >/dev/null
 	cmake --build $(DIST) --target package msi
 	@cmake --build $(DIST) --target listing 2>&1 | grep ' KiB  '
 

@@ -4,6 +4,7 @@
 #include <QuorlinPCIRC.h>
 #include <dbt.h>
 
+#include "instance_requests.h"
 #include "menu_commands.h"
 
 namespace {
@@ -73,6 +74,7 @@ bool AppWindow::OnWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam
       return true;
     case kRequestExit:
     case WM_CLOSE:
+      CloseModalWindowsForExit(window_.Handle());
       PostQuitMessage(0);
       return true;
     case WM_QUERYENDSESSION:

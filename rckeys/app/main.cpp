@@ -29,6 +29,8 @@
 #include "paths.h"
 #include "remote_control_library.h"
 #include "resident.h"
+#include "restart_note.h"
+#include "run_entry.h"
 #include "session_instance.h"
 #include "simulator_handoff.h"
 #include "start_failure.h"
@@ -191,10 +193,16 @@ int RunResident(const RckeysOptions& options, const std::string& keymapPath, con
   return kHostDone;
 }
 
-int ExitInstance(const Messages& messages) {
-  switch (AskInstanceToExit(kExitWaitMs)) {
-    case ExitRequest::kNoneRunning:
+// --exit and what an installer runs before it replaces or removes this copy's files.
+int ExitInstance(RckeysMode mode, const Messages& messages) {
+  const ExitScope scope = mode == RckeysMode::kExit ? ExitScope::kAnyCopy : ExitScope::kThisCopy;
+  if (mode == RckeysMode::kUninstall) RemoveRunEntryOfThisCopy();
+  switch (AskInstanceToExit(kExitWaitMs, scope)) {
     case ExitRequest::kExited:
+      if (mode == RckeysMode::kExitForUpgrade) NoteRestartOfThisCopy();
+      return kHostDone;
+    case ExitRequest::kNoneRunning:
+    case ExitRequest::kOtherCopyRunning:
       return kHostDone;
     case ExitRequest::kStillRunning:
       break;
@@ -204,7 +212,11 @@ int ExitInstance(const Messages& messages) {
 }
 
 int Run(RckeysOptions options, const Messages& messages) {
-  if (options.mode == RckeysMode::kExit) return ExitInstance(messages);
+  if (options.mode == RckeysMode::kStartAfterUpgrade) {
+    if (!TakeRestartNoteOfThisCopy()) return kHostDone;
+    options.mode = RckeysMode::kTray;
+  }
+  if (IsInstanceRequest(options.mode)) return ExitInstance(options.mode, messages);
   if (std::string error; !MakePathsFull(options, &error)) return messages.Fail(kHostUsageError, error);
   if (!options.script.empty()) {
     std::string error;
@@ -235,7 +247,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   RckeysOptionsResult parsed = ParseRckeysOptions(Arguments());
   // The console modes open a console if they were started from none; help and usage errors use
   // one only if there is one, and a message box otherwise.
-  const bool exitMode = parsed.ok && parsed.options.mode == RckeysMode::kExit;
+  const bool exitMode = parsed.ok && IsInstanceRequest(parsed.options.mode);
   const bool consoleMode = parsed.ok && parsed.options.mode != RckeysMode::kTray && !exitMode;
   ConsoleStreams streams;
   if (consoleMode || exitMode || !parsed.ok || parsed.options.help) streams = UseConsole(consoleMode);

@@ -6,7 +6,7 @@
 #define RCKEYS_SYNOPSIS                                                                       \
   "usage: rckeys [--keymap FILE] [--foreground | --dry-run | --learn FILE] [--script FILE]\n" \
   "              [--count N] [--timeout SECONDS] [--dll PATH]\n"                         \
-  "       rckeys --exit\n"
+  "       rckeys --exit | --exit-copy | --exit-for-upgrade | --start-after-upgrade | --uninstall\n"
 
 const char kRckeysSynopsis[] = RCKEYS_SYNOPSIS;
 const char kRckeysUsage[] =
@@ -25,12 +25,20 @@ const char kRckeysUsage[] =
     "  --timeout SECONDS  stop after this many seconds\n"
     "  --dll PATH         load this library instead of QuorlinPCIRC.dll beside rckeys.exe\n"
     "  --exit             ask the rckeys running in this session to exit, and wait until it has\n"
+    "What the Windows Installer package runs; each says nothing and gives --exit's statuses:\n"
+    "  --exit-copy        as --exit, but only when the running rckeys is this rckeys.exe\n"
+    "  --exit-for-upgrade as --exit-copy, before this copy's files are replaced; remembers for\n"
+    "                     the user that it ran\n"
+    "  --start-after-upgrade  start in the notification area if --exit-for-upgrade ended this\n"
+    "                     copy, and forget it; otherwise do nothing\n"
+    "  --uninstall        as --exit-copy, and remove the \"Start with Windows\" entry when it\n"
+    "                     starts this copy\n"
     "  --help             print this and exit\n"
     "Exit status: 0 when stopped, after N keys or after the wizard wrote its file; 1 when it\n"
     "stopped before N keys or before the wizard was done; 2 for a usage, script or keymap error;\n"
     "3 when remote control could not be started; 4 when another rckeys already runs in this\n"
     "session (it was asked to show itself); 5 when, for --exit, it did not exit within 10 seconds.\n"
-    "--exit gives 0 also when none was running.\n";
+    "--exit gives 0 also when none was running, and --exit-copy also when another copy runs.\n";
 
 namespace {
 
@@ -46,9 +54,30 @@ struct ModeFlag {
 };
 constexpr ModeFlag kModeFlags[] = {{"--foreground", RckeysMode::kForeground},
                                    {"--dry-run", RckeysMode::kDryRun},
-                                   {"--exit", RckeysMode::kExit}};
+                                   {"--exit", RckeysMode::kExit},
+                                   {"--exit-copy", RckeysMode::kExitCopy},
+                                   {"--exit-for-upgrade", RckeysMode::kExitForUpgrade},
+                                   {"--start-after-upgrade", RckeysMode::kStartAfterUpgrade},
+                                   {"--uninstall", RckeysMode::kUninstall}};
 
 }  // namespace
+
+bool IsInstanceRequest(RckeysMode mode) {
+  switch (mode) {
+    case RckeysMode::kExit:
+    case RckeysMode::kExitCopy:
+    case RckeysMode::kExitForUpgrade:
+    case RckeysMode::kStartAfterUpgrade:
+    case RckeysMode::kUninstall:
+      return true;
+    case RckeysMode::kTray:
+    case RckeysMode::kForeground:
+    case RckeysMode::kDryRun:
+    case RckeysMode::kLearn:
+      break;
+  }
+  return false;
+}
 
 RckeysOptionsResult ParseRckeysOptions(const std::vector<std::string>& arguments) {
   RckeysOptionsResult result;
@@ -115,10 +144,10 @@ RckeysOptionsResult ParseRckeysOptions(const std::vector<std::string>& arguments
       return Failure(name + " needs a whole number from 1 to 4294967295, not \"" + *value + "\"");
     }
   }
-  if (options.mode == RckeysMode::kExit &&
+  if (IsInstanceRequest(options.mode) &&
       (!options.keymap.empty() || !options.script.empty() || !options.dll.empty() || options.count ||
        options.timeoutSeconds)) {
-    return Failure("--exit takes no other option");
+    return Failure(modeGiven + " takes no other option");
   }
   result.ok = true;
   return result;

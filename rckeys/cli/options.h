@@ -14,7 +14,15 @@ enum class RckeysMode {
   kDryRun,      // --dry-run: each key printed with its action, nothing sent
   kLearn,       // --learn FILE: the wizard
   kExit,        // --exit: the session's running instance exits
+  // What an installer runs, each quiet and with --exit's statuses:
+  kExitCopy,           // --exit-copy: as --exit, but only when the instance is this program file
+  kExitForUpgrade,     // --exit-for-upgrade: as --exit-copy, noting it for --start-after-upgrade
+  kStartAfterUpgrade,  // --start-after-upgrade: the tray, if --exit-for-upgrade ended this copy
+  kUninstall,          // --uninstall: as --exit-copy, and the Run entry goes if it starts this copy
 };
+
+// The modes that ask something of the session's instance and take no other option.
+bool IsInstanceRequest(RckeysMode mode);
 
 // rckeys' own exit statuses, beside those every host gives (host_exit_status.h: 0 to 3).
 enum RckeysExitStatus {

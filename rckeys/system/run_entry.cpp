@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "paths.h"
+#include "session_instance.h"
 #include "wide_text.h"
 
 const wchar_t kRunKeyPath[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
@@ -37,10 +38,7 @@ bool RunEntryStartsThisCopy() {
   } else {
     program = value.substr(0, value.find_first_of(L" \t"));
   }
-  std::string error;
-  const std::wstring self = ProgramPath(&error);
-  return !self.empty() && CompareStringOrdinal(program.c_str(), static_cast<int>(program.size()), self.c_str(),
-                                               static_cast<int>(self.size()), TRUE) == CSTR_EQUAL;
+  return IsThisProgramFile(program);
 }
 
 bool WriteRunEntry(const std::wstring& command) {
@@ -54,6 +52,10 @@ bool WriteRunEntry(const std::wstring& command) {
                                   static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
   RegCloseKey(key);
   return status == ERROR_SUCCESS;
+}
+
+bool RemoveRunEntryOfThisCopy() {
+  return !RunEntryStartsThisCopy() || RemoveRunEntry();
 }
 
 bool RemoveRunEntry() {

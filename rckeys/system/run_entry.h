@@ -17,5 +17,7 @@ std::wstring RunEntryCommand(const std::string& arguments, std::string* error);
 bool RunEntryStartsThisCopy();
 bool WriteRunEntry(const std::wstring& command);
 bool RemoveRunEntry();
+// Removes the entry only when it starts this copy; true when no entry of this copy is left.
+bool RemoveRunEntryOfThisCopy();
 
 #endif

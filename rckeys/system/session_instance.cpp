@@ -3,6 +3,7 @@
 
 #include <sddl.h>
 
+#include "paths.h"
 #include "remote_control_library.h"
 #include "wide_text.h"
 
@@ -76,4 +77,26 @@ std::optional<RunningInstance> FindRunningInstance() {
   instance.window = static_cast<HWND>(LongToHandle(record->window));
   UnmapViewOfFile(record);
   return instance;
+}
+
+bool IsThisProgramFile(const std::wstring& path) {
+  std::string error;
+  const std::wstring self = ProgramPath(&error);
+  return !self.empty() && !path.empty() &&
+         CompareStringOrdinal(path.c_str(), static_cast<int>(path.size()), self.c_str(),
+                              static_cast<int>(self.size()), TRUE) == CSTR_EQUAL;
+}
+
+std::wstring ProcessProgramFile(HANDLE process) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD size = static_cast<DWORD>(path.size());
+    if (QueryFullProcessImageNameW(process, 0, path.data(), &size)) {
+      path.resize(size);
+      return path;
+    }
+    // Paths reach 32767 characters.
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || path.size() >= 32768) return {};
+    path.resize(path.size() * 2);
+  }
 }

@@ -43,4 +43,10 @@ struct RunningInstance {
 // The instance of this user's session, if one runs.
 std::optional<RunningInstance> FindRunningInstance();
 
+// Whether path names this program's own file (the same copy of rckeys.exe), compared as
+// Windows compares file names.
+bool IsThisProgramFile(const std::wstring& path);
+// The file of a process's program, of either architecture; empty when it cannot be read.
+std::wstring ProcessProgramFile(HANDLE process);
+
 #endif

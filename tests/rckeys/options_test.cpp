@@ -44,7 +44,13 @@ INSTANTIATE_TEST_SUITE_P(
                     RckeysMode::kForeground, "", "s.rcsim", std::nullopt, 9u},
         OptionsCase{"LearnNamesTheKeymap", {"--learn", "mine.ini"}, RckeysMode::kLearn, "mine.ini", "",
                     std::nullopt, std::nullopt},
-        OptionsCase{"Exit", {"--exit"}, RckeysMode::kExit, "", "", std::nullopt, std::nullopt}),
+        OptionsCase{"Exit", {"--exit"}, RckeysMode::kExit, "", "", std::nullopt, std::nullopt},
+        OptionsCase{"ExitCopy", {"--exit-copy"}, RckeysMode::kExitCopy, "", "", std::nullopt, std::nullopt},
+        OptionsCase{"ExitForUpgrade", {"--exit-for-upgrade"}, RckeysMode::kExitForUpgrade, "", "", std::nullopt,
+                    std::nullopt},
+        OptionsCase{"StartAfterUpgrade", {"--start-after-upgrade"}, RckeysMode::kStartAfterUpgrade, "", "",
+                    std::nullopt, std::nullopt},
+        OptionsCase{"Uninstall", {"--uninstall"}, RckeysMode::kUninstall, "", "", std::nullopt, std::nullopt}),
     [](const testing::TestParamInfo<OptionsCase>& test) { return std::string(test.param.name); });
 
 struct RejectCase {
@@ -76,7 +82,9 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{"Unknown", {"--verbose"}, "unknown option --verbose"},
         RejectCase{"Stray", {"keys.ini"}, "unexpected argument \"keys.ini\""},
         RejectCase{"ExitAndAMode", {"--exit", "--dry-run"}, "--dry-run and --exit cannot go together"},
-        RejectCase{"ExitWithAnOption", {"--exit", "--keymap", "a.ini"}, "--exit takes no other option"}),
+        RejectCase{"ExitWithAnOption", {"--exit", "--keymap", "a.ini"}, "--exit takes no other option"},
+        RejectCase{"UninstallWithAnOption", {"--dll", "x.dll", "--uninstall"}, "--uninstall takes no other option"},
+        RejectCase{"TwoRequests", {"--exit-copy", "--uninstall"}, "--uninstall and --exit-copy cannot go together"}),
     [](const testing::TestParamInfo<RejectCase>& test) { return std::string(test.param.name); });
 
 TEST(RckeysReplay, QuotesWhatItGivesAgain) {
