@@ -13,7 +13,7 @@
 #       the other working.
 #   side-by-side also: the x86 rckeys runs on while the x64 package is removed.
 #   upgrade: the x64 package over one built with a lower version, and that over one lower still,
-#       each with the older one's rckeys running, its menu open and then its message box open;
+#       each with the older one's rckeys running, its menu open and then a dialog of its own open;
 #       each ends it in time, leaves no file of its own behind and starts the new rckeys again;
 #       then a downgrade, which is refused.
 #   ui (under scripts/x-display): the x64 package with its own pages, driven with clicks as a user
@@ -22,7 +22,7 @@
 #       page held by a slow rckeys; /x cancelled at its confirmation; a removal from the
 #       maintenance page; a downgrade's error.
 #   uninstall-running: /x while the installed rckeys runs, with its menu open and then with its
-#       message box open; its "Start with Windows" entry goes with it.
+#       dialog of its own open; its "Start with Windows" entry goes with it.
 # Each install scenario also reads the installed files' versions back and compares them with the
 # package's File table.
 # Every scenario ends with nothing installed and compares the prefix with its state before.
@@ -384,7 +384,7 @@ check_registration() {
 register_simulator() { w "$(regsvr32_of "$1")" /s "$(windows_path "${tree[$1]}/bin/QuorlinRcSim.dll")" >/dev/null || fail "regsvr32 of the $1 simulator"; }
 unregister_simulator() { w "$(regsvr32_of "$1")" /s /u "$(windows_path "${tree[$1]}/bin/QuorlinRcSim.dll")" >/dev/null || fail "regsvr32 /u of the $1 simulator"; }
 
-# rckeys_open NAME ARCH menu|dialog: the running rckeys' menu, or its message box, on the screen.
+# rckeys_open NAME ARCH menu|dialog: the running rckeys' menu, or a dialog of its own, on the screen.
 rckeys_open() {
   if w "$work/rckeys_window_$2.exe" "$3" >/dev/null 2>&1; then pass "$1: rckeys' $3 is open"; else fail "$1: rckeys' $3 did not open"; fi
 }
@@ -518,7 +518,7 @@ case $scenario in
     QUORLIN_RCSIM_SCRIPT=$(windows_path "$work/idle.rcsim")
     rckeys_start upgrade x64
     # With its menu open: 0.0.2 over 0.0.1, in a package of its own, "Installed" then being the
-    # same copy of rckeys. With its message box open: the new one over 0.0.2.
+    # same copy of rckeys. With a dialog of its own open: the new one over 0.0.2.
     for step in "menu 0.0.2 $work/0.0.2.msi" "dialog $new_version ${msi[x64]}"; do
       set -- $step
       rckeys_open "upgrade to $2" x64 "$1"

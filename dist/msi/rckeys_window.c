@@ -2,19 +2,23 @@
 // The running rckeys as the Windows Installer package's test sees it, through its window:
 //   rckeys_window find SECONDS     waits for its window; prints its program's path
 //   rckeys_window menu             opens its notification-area menu, as a click on the icon does
-//   rckeys_window dialog           opens its keymap problems' message box, as its menu does
-// menu and dialog return once the menu or the box is on the screen. Exit status 0 when done, 1
-// when there is no rckeys or nothing opened within 10 seconds.
+//   rckeys_window dialog           opens a dialog of its own: the receiver check's "Save report…"
+//                                  file dialog, as its menu and the check window's button do
+// menu and dialog return once the menu or the dialog is on the screen. Exit status 0 when done, 1
+// when there is no rckeys or nothing opened in time.
 #include <windows.h>
 
 #include <stdio.h>
 #include <string.h>
 #include <wchar.h>
 
-// rckeys' window class and what its menu and icon send it.
+// rckeys' window class and what its menu and icon send it; the check window's class and the
+// command of its "Save report…" button.
 #define RCKEYS_CLASS L"QuorlinRcKeysWnd"
 #define TRAY_MESSAGE (WM_APP + 2)
-#define COMMAND_SHOW_PROBLEMS 106
+#define COMMAND_CHECK_RECEIVER 107
+#define CHECK_CLASS L"QuorlinRcKeysCheckWnd"
+#define CHECK_SAVE_REPORT 304
 
 struct Search {
   DWORD process;
@@ -33,6 +37,15 @@ static BOOL CALLBACK Match(HWND window, LPARAM parameter) {
     return FALSE;
   }
   return TRUE;
+}
+
+// The visible window of the class in search's process, waiting up to 10 seconds.
+static HWND WaitForWindowOf(struct Search* search) {
+  for (int tries = 0; tries < 100 && search->found == NULL; ++tries) {
+    Sleep(100);
+    EnumWindows(Match, (LPARAM)search);
+  }
+  return search->found;
 }
 
 static HWND WaitForRckeys(DWORD milliseconds) {
@@ -69,11 +82,19 @@ int wmain(int argc, wchar_t** argv) {
   if (menu) {
     PostMessageW(window, TRAY_MESSAGE, 0, WM_RBUTTONUP);
   } else {
-    PostMessageW(window, WM_COMMAND, COMMAND_SHOW_PROBLEMS, 0);
+    struct Search check = {search.process, CHECK_CLASS, NULL};
+    PostMessageW(window, WM_COMMAND, COMMAND_CHECK_RECEIVER, 0);
+    if (WaitForWindowOf(&check) == NULL) return 1;
+    // The button does something once the check has ended (its wait for buttons is 10 s): it is
+    // clicked again, each second, until the dialog is there.
+    for (int tries = 0; tries < 30 && search.found == NULL; ++tries) {
+      PostMessageW(check.found, WM_COMMAND, MAKEWPARAM(CHECK_SAVE_REPORT, BN_CLICKED), 0);
+      for (int waits = 0; waits < 10 && search.found == NULL; ++waits) {
+        Sleep(100);
+        EnumWindows(Match, (LPARAM)&search);
+      }
+    }
+    return search.found != NULL ? 0 : 1;
   }
-  for (int tries = 0; tries < 100 && search.found == NULL; ++tries) {
-    Sleep(100);
-    EnumWindows(Match, (LPARAM)&search);
-  }
-  return search.found != NULL ? 0 : 1;
+  return WaitForWindowOf(&search) != NULL ? 0 : 1;
 }

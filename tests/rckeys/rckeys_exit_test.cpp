@@ -14,8 +14,10 @@
 
 #include "app_window.h"
 #include "host_exit_status.h"
+#include "check_window.h"
 #include "learn_window.h"
 #include "menu_commands.h"
+#include "problems_window.h"
 #include "rckeys_run.h"
 #include "run_entry.h"
 #include "running_child.h"
@@ -48,15 +50,15 @@ std::optional<std::wstring> RestartNote() {
 
 void WriteRunEntryText(const std::wstring& command) { ASSERT_TRUE(WriteRunEntry(command)); }
 
-// A visible top-level window of the process, of the class.
-HWND WaitForVisibleWindowOf(DWORD processId, const wchar_t* windowClass) {
+// A visible top-level window of the process, of the class, within waitMs.
+HWND WaitForVisibleWindowOf(DWORD processId, const wchar_t* windowClass, DWORD waitMs = kWindowWaitMs) {
   HWND found = nullptr;
   PumpUntil(
       [&] {
         found = WaitForWindowOf(processId, windowClass, 0);
         return found != nullptr && IsWindowVisible(found);
       },
-      kWindowWaitMs);
+      waitMs);
   return found != nullptr && IsWindowVisible(found) ? found : nullptr;
 }
 
@@ -101,6 +103,9 @@ struct OpenCase {
   WPARAM wParam;
   LPARAM lParam;
   const wchar_t* windowClass;  // what it opens
+  // Then, when set, this command to the window it opened, which opens a window of thenClass.
+  WORD thenCommand;
+  const wchar_t* thenClass;
 };
 
 class RckeysExitWhileOpen : public RckeysInstance, public testing::WithParamInterface<OpenCase> {};
@@ -109,7 +114,18 @@ TEST_P(RckeysExitWhileOpen, ClosesItAndEndsInTime) {
   Start();
   const OpenCase& test = GetParam();
   ASSERT_TRUE(PostMessageW(window_, test.message, test.wParam, test.lParam));
-  ASSERT_NE(WaitForVisibleWindowOf(rckeys_->Id(), test.windowClass), nullptr) << "nothing opened";
+  const HWND opened = WaitForVisibleWindowOf(rckeys_->Id(), test.windowClass);
+  ASSERT_NE(opened, nullptr) << "nothing opened";
+  if (test.thenClass != nullptr) {
+    // The button does something once the window is ready for it (the check window's, once its
+    // check has ended, which takes its wait for buttons): clicked again until its dialog is there.
+    HWND dialog = nullptr;
+    for (int tries = 0; tries < 30 && dialog == nullptr; ++tries) {
+      ASSERT_TRUE(PostMessageW(opened, WM_COMMAND, MAKEWPARAM(test.thenCommand, BN_CLICKED), 0));
+      dialog = WaitForVisibleWindowOf(rckeys_->Id(), test.thenClass, 1000);
+    }
+    ASSERT_NE(dialog, nullptr) << "its dialog did not open";
+  }
   // A request that the modal loop held back would end --exit after its 10 s with status 5.
   ChildResult exit = RunningChild(kRckeys, {"--exit"}).Finish(kQuickRunLimitMs);
   ASSERT_FALSE(exit.timedOut);
@@ -120,9 +136,13 @@ TEST_P(RckeysExitWhileOpen, ClosesItAndEndsInTime) {
 
 INSTANTIATE_TEST_SUITE_P(
     Open, RckeysExitWhileOpen,
-    testing::Values(OpenCase{"TrayMenu", AppWindow::kTrayMessage, 0, WM_RBUTTONUP, L"#32768"},
-                    OpenCase{"ProblemsDialog", WM_COMMAND, kCommandShowProblems, 0, L"#32770"},
-                    OpenCase{"LearnWindow", WM_COMMAND, kCommandLearn, 0, RCKEYS_LEARN_WINDOW_CLASS}),
+    testing::Values(OpenCase{"TrayMenu", AppWindow::kTrayMessage, 0, WM_RBUTTONUP, L"#32768", 0, nullptr},
+                    OpenCase{"ProblemsWindow", WM_COMMAND, kCommandShowProblems, 0, RCKEYS_PROBLEMS_WINDOW_CLASS, 0,
+                             nullptr},
+                    OpenCase{"LearnWindow", WM_COMMAND, kCommandLearn, 0, RCKEYS_LEARN_WINDOW_CLASS, 0, nullptr},
+                    // The receiver check's Save report… file dialog, a modal loop of its own.
+                    OpenCase{"SaveReportDialog", WM_COMMAND, kCommandCheckReceiver, 0, RCKEYS_CHECK_WINDOW_CLASS,
+                             kCheckSave, L"#32770"}),
     [](const testing::TestParamInfo<OpenCase>& test) { return std::string(test.param.name); });
 
 // --- Copies --------------------------------------------------------------------------------
