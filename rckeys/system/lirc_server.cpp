@@ -36,8 +36,9 @@ constexpr size_t kReadChunk = 4096;
 // The system's own buffer for a client's output, so that one that does not read meets the
 // bound soon rather than after megabytes.
 constexpr int kSendBufferBytes = 64 * 1024;
-// Reads per wake from one client, so that one that floods the server cannot starve the others.
-constexpr int kReadsPerWake = 16;
+// Reads and answers per wake for one client, so that one that floods the server cannot starve
+// the others; the server wakes again at once for what is left.
+constexpr int kRoundsPerWake = 16;
 // A client's commands are answered while less than this waits for it. The largest answer (LIST
 // of every button) is about 13 KB, so answers alone stay far below kMaxLircPendingBytes.
 constexpr size_t kAnswerWindow = 16 * 1024;
@@ -65,6 +66,12 @@ struct Client {
 };
 
 size_t Unsent(const Client& client) { return client.pending.size() - client.sent; }
+
+// It has more to do that nothing will report: lines to answer or bytes to read, and no output
+// waiting for the system.
+bool Busy(const Client& client) {
+  return !client.drop && Unsent(client) == 0 && (!client.lines.empty() || (client.readable && !client.closed));
+}
 
 // Ends a dropped client's connection at once, with whatever it did not take.
 void Abort(Client& client) {
@@ -267,12 +274,13 @@ void LircServer::Shared::Answer(Client& client, const LircRemote& remote) {
 // than it reads is held back by its own unread answers.
 void LircServer::Shared::Exchange(Client& client, const LircRemote& remote, ULONGLONG now) {
   char buffer[kReadChunk];
-  for (int reads = 0;;) {
+  for (int rounds = 0; rounds < kRoundsPerWake; ++rounds) {
     Answer(client, remote);
     Flush(client, now);
-    if (client.drop || Unsent(client) > 0 || !client.lines.empty()) return;
-    if (!client.readable || client.closed || reads == kReadsPerWake) return;
-    ++reads;
+    // The rest once the system takes more, which it reports.
+    if (client.drop || Unsent(client) > 0) return;
+    if (!client.lines.empty()) continue;
+    if (!client.readable || client.closed) return;
     const int got = recv(client.socket.get(), buffer, sizeof(buffer), 0);
     if (got == 0) {
       client.closed = true;
@@ -341,7 +349,7 @@ void LircServer::Shared::Serve(LircRemote remote) {
     for (const auto& client : all) events.push_back(client->event.get());
     ULONGLONG now = GetTickCount64();
     ULONGLONG until = listening ? now + kIdleWakeMs : retryAt;
-    for (const auto& client : all) until = std::min(until, NextDeadline(*client));
+    for (const auto& client : all) until = std::min(until, Busy(*client) ? now : NextDeadline(*client));
     const DWORD timeout = until > now ? static_cast<DWORD>(until - now) : 0;
     WSAWaitForMultipleEvents(static_cast<DWORD>(events.size()), events.data(), FALSE, timeout, FALSE);
 
@@ -384,7 +392,7 @@ void LircServer::Shared::Serve(LircRemote remote) {
       from = index + 1;
     }
     for (const auto& client : all) {
-      if (!client->drop && (client->readable || !client->lines.empty() || Unsent(*client) > 0)) {
+      if (!client->drop && (Busy(*client) || Unsent(*client) > 0)) {
         Exchange(*client, remote, now);
       }
       if (!client->drop && Overdue(*client, now)) client->drop = true;
