@@ -48,6 +48,8 @@ constexpr DWORD kIdleWakeMs = 500;
 // What a closing connection reads of its client's last bytes, so that they do not turn its
 // close into a reset.
 constexpr int kDrainReads = 16;
+// Connections accepted per wake: in a storm of them, a key line waits for no more than these.
+constexpr int kAcceptsPerWake = 8;
 // How long the check of who has an address in use waits for an answer.
 constexpr DWORD kProbeMs = 1000;
 
@@ -147,6 +149,7 @@ struct LircServer::Shared {
   std::unique_ptr<LircRemote> reload;
   std::string problem;  // why it does not serve yet
 
+  LircRemote served;  // the server's thread's own
   std::thread thread;
 
   ~Shared() {
@@ -158,8 +161,11 @@ struct LircServer::Shared {
 
   enum class Listened { kYes, kInUse, kFailed };
   Listened Listen(std::string* error);
-  void Serve(LircRemote remote);
-  void Accept(std::vector<std::unique_ptr<Client>>& all, const LircRemote& remote, ULONGLONG now);
+  void Serve();
+  // Sends what the other threads queued, and takes a reload; true once it is to stop.
+  bool SendQueued(std::vector<std::unique_ptr<Client>>& all);
+  // Accepts up to kAcceptsPerWake connections; true when it stopped there.
+  bool Accept(std::vector<std::unique_ptr<Client>>& all, ULONGLONG now);
   void LetGo(std::vector<std::unique_ptr<Client>>& all);
   void Answer(Client& client, const LircRemote& remote);
   void Exchange(Client& client, const LircRemote& remote, ULONGLONG now);
@@ -229,19 +235,49 @@ void LircServer::Shared::LetGo(std::vector<std::unique_ptr<Client>>& all) {
   });
 }
 
-void LircServer::Shared::Accept(std::vector<std::unique_ptr<Client>>& all, const LircRemote& remote, ULONGLONG now) {
-  for (;;) {
+bool LircServer::Shared::SendQueued(std::vector<std::unique_ptr<Client>>& all) {
+  std::string broadcast;
+  std::unique_ptr<LircRemote> reloaded;
+  bool stopping = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    stopping = stop;
+    // Set again by whoever queues more; left set for the stop, which the wait is to see.
+    if (!stopping) WSAResetEvent(wake.get());
+    broadcast.swap(queued);
+    reloaded.swap(reload);
+  }
+  if (reloaded) served = std::move(*reloaded);
+  if (!broadcast.empty()) {
+    const ULONGLONG now = GetTickCount64();
+    for (const auto& client : all) {
+      if (client->closed || client->drop) continue;
+      client->pending += broadcast;
+      Flush(*client, now);
+    }
+  }
+  return stopping;
+}
+
+// Key lines are sent between connections, so that a storm of them holds up no line for long.
+bool LircServer::Shared::Accept(std::vector<std::unique_ptr<Client>>& all, ULONGLONG now) {
+  bool asked = false;
+  for (int accepted = 0;; ++accepted) {
+    if (accepted == kAcceptsPerWake) return true;
+    SendQueued(all);
     unique_socket socket(accept(listener.get(), nullptr, nullptr));
-    if (!socket) return;
-    if (all.size() >= settings.clients) {
+    if (!socket) return false;
+    if (all.size() >= settings.clients && !asked) {
       // The system may not have reported yet a close that came before this connection: each
-      // client's stream is asked directly before the new one is refused.
+      // client's stream is asked directly, once a wake, before a new one is refused.
+      asked = true;
       for (const auto& client : all) {
         char first;
         if (!client->closed && recv(client->socket.get(), &first, 1, MSG_PEEK) == 0) {
           client->readable = true;
-          Exchange(*client, remote, now);
+          Exchange(*client, served, now);
         }
+        SendQueued(all);
       }
       LetGo(all);
     }
@@ -337,10 +373,11 @@ ULONGLONG LircServer::Shared::NextDeadline(const Client& client) const {
 
 bool LircServer::Shared::Overdue(const Client& client, ULONGLONG now) const { return NextDeadline(client) <= now; }
 
-void LircServer::Shared::Serve(LircRemote remote) {
+void LircServer::Shared::Serve() {
   std::vector<std::unique_ptr<Client>> all;
   std::vector<WSAEVENT> events;
   ULONGLONG retryAt = GetTickCount64() + settings.retryMs;
+  bool moreToAccept = false;
   for (;;) {
     const bool listening = static_cast<bool>(listener);
     events.assign({wake.get()});
@@ -348,33 +385,15 @@ void LircServer::Shared::Serve(LircRemote remote) {
     const size_t firstClient = events.size();
     for (const auto& client : all) events.push_back(client->event.get());
     ULONGLONG now = GetTickCount64();
-    ULONGLONG until = listening ? now + kIdleWakeMs : retryAt;
+    ULONGLONG until = !listening ? retryAt : moreToAccept ? now : now + kIdleWakeMs;
     for (const auto& client : all) until = std::min(until, Busy(*client) ? now : NextDeadline(*client));
     const DWORD timeout = until > now ? static_cast<DWORD>(until - now) : 0;
     WSAWaitForMultipleEvents(static_cast<DWORD>(events.size()), events.data(), FALSE, timeout, FALSE);
 
-    std::string broadcast;
-    std::unique_ptr<LircRemote> reloaded;
-    bool stopping = false;
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      stopping = stop;
-      WSAResetEvent(wake.get());
-      broadcast.swap(queued);
-      reloaded.swap(reload);
-    }
-    if (reloaded) remote = std::move(*reloaded);
+    // The key lines first, before anything a client did; the last ones go out before the end.
+    if (SendQueued(all)) break;
     now = GetTickCount64();
 
-    // The key lines first, before anything a client did; the last ones go out before the end.
-    if (!broadcast.empty()) {
-      for (const auto& client : all) {
-        if (client->closed || client->drop) continue;
-        client->pending += broadcast;
-        Flush(*client, now);
-      }
-    }
-    if (stopping) break;
     // What the clients did: only the ones whose events are set are asked.
     for (size_t from = firstClient; from < events.size();) {
       const DWORD set = WSAWaitForMultipleEvents(static_cast<DWORD>(events.size() - from), events.data() + from,
@@ -393,7 +412,7 @@ void LircServer::Shared::Serve(LircRemote remote) {
     }
     for (const auto& client : all) {
       if (!client->drop && (Busy(*client) || Unsent(*client) > 0)) {
-        Exchange(*client, remote, now);
+        Exchange(*client, served, now);
       }
       if (!client->drop && Overdue(*client, now)) client->drop = true;
     }
@@ -403,7 +422,7 @@ void LircServer::Shared::Serve(LircRemote remote) {
       // Every wake, whether or not the system reported a connection.
       WSANETWORKEVENTS happened = {};
       WSAEnumNetworkEvents(listener.get(), listenerEvent.get(), &happened);
-      Accept(all, remote, now);
+      moreToAccept = Accept(all, now);
     } else if (now >= retryAt) {
       std::string error;
       const Listened listened = Listen(&error);
@@ -463,8 +482,9 @@ std::unique_ptr<LircServer> LircServer::Start(const LircListen& settings, LircRe
     error->clear();
     shared->serving.store(true);
   }
+  shared->served = std::move(remote);
   Shared* serving = shared.get();
-  shared->thread = std::thread([serving, served = std::move(remote)]() mutable { serving->Serve(std::move(served)); });
+  shared->thread = std::thread([serving] { serving->Serve(); });
   return std::unique_ptr<LircServer>(new LircServer(std::move(shared)));
 }
 
