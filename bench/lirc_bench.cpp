@@ -40,7 +40,9 @@
 #include <vector>
 
 #include "bench_rows.h"
+#include "percentile.h"
 #include "command_line.h"
+#include "lirc_client.h"
 #include "lirc_server.h"
 #include "watchdog.h"
 
@@ -50,7 +52,6 @@ constexpr unsigned kBlockKeys = 20;
 // The pause after each line's arrival, so that the server has sent it to every other client
 // before the next key: the library's own keys come at least 100 ms apart.
 constexpr DWORD kKeyPauseMs = 20;
-constexpr DWORD kReceiveLimitMs = 5000;
 constexpr unsigned kStormConnections = 50000;
 // The storm's pause after each connection. Its connections and the server's work share Wine's
 // one server process: without a pause the storm measures how long that process makes every
@@ -88,14 +89,6 @@ bool ParseOptions(int argc, char** argv, Options* options) {
   return true;
 }
 
-// Nearest rank.
-double Percentile(std::vector<double> values, double fraction) {
-  if (values.empty()) return NAN;
-  std::sort(values.begin(), values.end());
-  const size_t rank = static_cast<size_t>(std::ceil(fraction * static_cast<double>(values.size())));
-  return values[std::clamp<size_t>(rank, 1, values.size()) - 1];
-}
-
 double Now() {
   static const double frequency = [] {
     LARGE_INTEGER value;
@@ -107,30 +100,14 @@ double Now() {
   return static_cast<double>(count.QuadPart) * 1000.0 / frequency;
 }
 
-SOCKET Connect(uint16_t port) {
-  SOCKET socket = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  if (socket == INVALID_SOCKET) return socket;
-  DWORD limit = kReceiveLimitMs;
-  setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&limit), sizeof(limit));
-  sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-    closesocket(socket);
-    return INVALID_SOCKET;
-  }
-  return socket;
-}
-
 // A server with its measured client first and the others after it.
 struct Served {
   std::unique_ptr<LircServer> server;
-  std::vector<SOCKET> clients;  // clients[0] is measured
+  std::vector<std::unique_ptr<TestClient>> clients;  // clients[0] is measured
   std::vector<double> times;
 
   ~Served() {
-    for (SOCKET socket : clients) closesocket(socket);
+    clients.clear();
     server.reset();
   }
 
@@ -144,15 +121,9 @@ struct Served {
       return false;
     }
     for (unsigned i = 0; i < count; ++i) {
-      const SOCKET socket = Connect(server->Port());
-      if (socket == INVALID_SOCKET) return false;
-      clients.push_back(socket);
+      clients.push_back(std::make_unique<TestClient>(server->Port()));
       // In order: the measured client is the server's first.
-      const ULONGLONG end = GetTickCount64() + kReceiveLimitMs;
-      while (server->Clients() != i + 1) {
-        if (GetTickCount64() > end) return false;
-        Sleep(1);
-      }
+      if (!clients.back()->Connected() || !WaitFor([&] { return server->Clients() == i + 1; })) return false;
     }
     return true;
   }
@@ -161,36 +132,20 @@ struct Served {
   bool Key() {
     const double start = Now();
     server->Broadcast(kLine);
-    size_t got = 0;
-    char buffer[256];
-    while (got < sizeof(kLine) - 1) {
-      const int read = recv(clients[0], buffer, sizeof(buffer), 0);
-      if (read <= 0) return false;
-      got += static_cast<size_t>(read);
-    }
+    if (clients[0]->ReadUntil(kLine) != kLine) return false;
     times.push_back(Now() - start);
     Sleep(kKeyPauseMs);
-    return got == sizeof(kLine) - 1;
+    return true;
   }
 };
 
 // Once every connection before it is handled: a client of its own is answered. At the client
 // limit it is refused, and tries again.
 bool Drained(uint16_t port) {
-  const char ask[] = "VERSION\n";
+  const std::string answer = "BEGIN\nVERSION\nSUCCESS\nDATA\n1\nrckeys bench\nEND\n";
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const SOCKET socket = Connect(port);
-    if (socket == INVALID_SOCKET) continue;
-    std::string answer;
-    if (send(socket, ask, sizeof(ask) - 1, 0) == static_cast<int>(sizeof(ask) - 1)) {
-      char buffer[256];
-      int got = 0;
-      while (answer.find("END\n") == std::string::npos && (got = recv(socket, buffer, sizeof(buffer), 0)) > 0) {
-        answer.append(buffer, static_cast<size_t>(got));
-      }
-    }
-    closesocket(socket);
-    if (answer.find("END\n") != std::string::npos) return true;
+    TestClient client(port);
+    if (client.Connected() && client.Send("VERSION\n") && client.ReadUntil(answer) == answer) return true;
   }
   return false;
 }
@@ -227,8 +182,7 @@ class Storm {
         changed_.wait(lock, [this, spent] { return end_ || (on_ && !spent); });
         if (end_) return;
       }
-      const SOCKET socket = Connect(port);
-      if (socket != INVALID_SOCKET) closesocket(socket);
+      TestClient(port).Close();
       connections_.fetch_add(1);
       Sleep(kStormPauseMs);
     }
@@ -305,8 +259,7 @@ int main(int argc, char** argv) {
       if (on) {
         // The block starts once the storm has.
         const unsigned before = connections.Connections();
-        const ULONGLONG end = GetTickCount64() + kReceiveLimitMs;
-        while (connections.Connections() < before + 10 && GetTickCount64() < end) Sleep(1);
+        WaitFor([&] { return connections.Connections() >= before + 10; });
       } else if (!Drained(stormed.server->Port())) {
         // A quiet block starts once the server has handled what the storm left waiting.
         std::fprintf(stderr, "lirc_bench: the storm's connections were not handled\n");
