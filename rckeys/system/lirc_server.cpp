@@ -48,7 +48,7 @@ constexpr DWORD kIdleWakeMs = 500;
 // What a closing connection reads of its client's last bytes, so that they do not turn its
 // close into a reset.
 constexpr int kDrainReads = 16;
-// Connections accepted per wake: in a storm of them, a key line waits for no more than these.
+// Connections accepted per wake; the rest come after the clients' own events of the next.
 constexpr int kAcceptsPerWake = 8;
 // How long the check of who has an address in use waits for an answer.
 constexpr DWORD kProbeMs = 1000;
