@@ -45,8 +45,9 @@ class LircServer {
   // Binds with exclusive use of the address and listens, on the calling thread, then serves.
   // Null on failure, with *error saying why and naming the address: "127.0.0.1 is not an
   // address of this computer". An address in use is no failure: *error says who has it,
-  // "127.0.0.1:8765 is in use by another program" or "... by the rckeys already running",
-  // and the server tries it again every retryMs until it has it.
+  // "127.0.0.1:8765 is in use by another program" or "... by the rckeys already running"
+  // (what answers VERSION as rckeys does, asked for at most a second), and the server tries it
+  // again every retryMs until it has it.
   static std::unique_ptr<LircServer> Start(const LircListen& listen, LircRemote remote,
                                            std::string version, std::string* error);
   ~LircServer();
