@@ -162,8 +162,9 @@ struct LircServer::Shared {
   enum class Listened { kYes, kInUse, kFailed };
   Listened Listen(std::string* error);
   void Serve();
-  // Sends what the other threads queued, and takes a reload; true once it is to stop.
-  bool SendQueued(std::vector<std::unique_ptr<Client>>& all);
+  // Sends what the other threads queued, and takes a reload; true once it is to stop. After a
+  // wait it resets the wake; between other work it leaves it, which costs a wake at most.
+  bool SendQueued(std::vector<std::unique_ptr<Client>>& all, bool afterWait = false);
   // Accepts up to kAcceptsPerWake connections; true when it stopped there.
   bool Accept(std::vector<std::unique_ptr<Client>>& all, ULONGLONG now);
   void LetGo(std::vector<std::unique_ptr<Client>>& all);
@@ -235,7 +236,7 @@ void LircServer::Shared::LetGo(std::vector<std::unique_ptr<Client>>& all) {
   });
 }
 
-bool LircServer::Shared::SendQueued(std::vector<std::unique_ptr<Client>>& all) {
+bool LircServer::Shared::SendQueued(std::vector<std::unique_ptr<Client>>& all, bool afterWait) {
   std::string broadcast;
   std::unique_ptr<LircRemote> reloaded;
   bool stopping = false;
@@ -243,7 +244,7 @@ bool LircServer::Shared::SendQueued(std::vector<std::unique_ptr<Client>>& all) {
     std::lock_guard<std::mutex> lock(mutex);
     stopping = stop;
     // Set again by whoever queues more; left set for the stop, which the wait is to see.
-    if (!stopping) WSAResetEvent(wake.get());
+    if (afterWait && !stopping) WSAResetEvent(wake.get());
     broadcast.swap(queued);
     reloaded.swap(reload);
   }
@@ -391,7 +392,7 @@ void LircServer::Shared::Serve() {
     WSAWaitForMultipleEvents(static_cast<DWORD>(events.size()), events.data(), FALSE, timeout, FALSE);
 
     // The key lines first, before anything a client did; the last ones go out before the end.
-    if (SendQueued(all)) break;
+    if (SendQueued(all, true)) break;
     now = GetTickCount64();
 
     // What the clients did: only the ones whose events are set are asked.
