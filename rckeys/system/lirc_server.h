@@ -2,8 +2,10 @@
 // LircServer: rckeys' LIRC network server, as WinLIRC and lircd --listen serve: a TCP port
 // where every client gets a line per button and an answer to each command line (lirc_protocol.h).
 // It serves on a thread of its own, so that no client can hold up the thread that handles the
-// keys. Each wake sends the key lines first, then serves what the clients did, closes before
-// new connections, and then accepts until none waits.
+// keys. Each wake sends the key lines first, then serves what the clients did, lets the closed
+// ones go, and then accepts the connections that wait, a few a wake, with the key lines sent
+// between them. It wakes at least every half second, whether or not the system reports a
+// connection.
 //
 // Its bounds: a client's commands are read only while no answer waits for it, so one that
 // pipelines is answered at the pace it reads; one whose unsent output passes
