@@ -54,12 +54,13 @@ fuzz: build-native-sanitize
 
 # One table from every measurement program's rows (bench/bench_rows.h); fails on a missed goal.
 # path_bench measures the library under Wine, in the e2e prefix with the filters registered;
-# binary_sizes the 32-bit binaries as the kit ships them, stripped.
+# binary_sizes the 32-bit binaries as the kit ships them, stripped; lirc_bench rckeys' LIRC server.
 bench: build-native build-windows-x86
 	@rm -rf $(BENCH_ROWS) && mkdir -p $(BENCH_ROWS)
 	build/native/bench/decoder_bench --rows=$(BENCH_ROWS)/decoder-native.tsv
 	scripts/run-in-e2e-prefix build/windows-x86 path_bench.exe --rows=$(CURDIR)/$(BENCH_ROWS)/path-wine.tsv
 	bench/binary_sizes build/windows-x86 $(BENCH_ROWS)/sizes-x86.tsv
+	scripts/run-in-e2e-prefix build/windows-x86 lirc_bench.exe --rows=$(CURDIR)/$(BENCH_ROWS)/lirc-wine.tsv
 	@bench/table $(BENCH_ROWS)/*.tsv
 
 # SOAK_KEYS keys through the whole path under Wine, bad buffers and register faults mixed in:

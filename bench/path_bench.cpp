@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "bench_rows.h"
+#include "percentile.h"
 #include "command_line.h"
 #include "idle_pump.h"
 #include "key_host.h"
@@ -119,14 +120,6 @@ bool ParseOptions(int argc, char** argv, Options* options) {
     }
   }
   return true;
-}
-
-// Nearest rank.
-double Percentile(std::vector<double> values, double fraction) {
-  if (values.empty()) return NAN;
-  std::sort(values.begin(), values.end());
-  const size_t rank = static_cast<size_t>(std::ceil(fraction * static_cast<double>(values.size())));
-  return values[std::clamp<size_t>(rank, 1, values.size()) - 1];
 }
 
 void AddPercentiles(BenchRows& rows, const std::string& section, const std::string& measure,

@@ -50,6 +50,10 @@ LircService::Applied LircService::Apply(const LircConfig* config) {
     applied.problem = "the LIRC server is off: " + error + "; the keys still do what the keymap says";
     return applied;
   }
+  if (!server_->Serving()) {
+    applied.problem = "the LIRC server is off: " + error + "; it tries again every " +
+                      std::to_string(kLircRetryMs / 1000) + " s, and the keys still do what the keymap says";
+  }
   config_ = *config;
   repeats_ = std::make_unique<RepeatCounter>(config->repeatMs);
   if (!IsLoopback(config->address)) {
@@ -60,7 +64,7 @@ LircService::Applied LircService::Apply(const LircConfig* config) {
 }
 
 std::string LircService::OnKey(uint8_t key) {
-  if (!server_ || !usable_) return {};
+  if (!server_ || !usable_ || !server_->Serving()) return {};
   const uint8_t repeat = repeats_->Next(key, GetTickCount64());
   const std::string& button = config_->buttons[key];
   if (button.empty()) return {};
@@ -70,6 +74,7 @@ std::string LircService::OnKey(uint8_t key) {
 
 std::string LircService::Status() const {
   if (!server_) return failure_.empty() ? std::string() : "LIRC off: " + failure_;
+  if (!server_->Serving()) return "LIRC off: " + server_->Problem();
   const unsigned clients = server_->Clients();
   std::string status = "LIRC " + FormatAddress(config_->address, config_->port);
   if (!IsLoopback(config_->address)) status += " (open to the network)";
@@ -80,8 +85,10 @@ unsigned LircService::Clients() const { return server_ ? server_->Clients() : 0;
 
 bool LircService::ClientsChanged() {
   const unsigned clients = Clients();
-  const bool changed = clients != shownClients_;
+  const bool serving = server_ && server_->Serving();
+  const bool changed = clients != shownClients_ || serving != shownServing_;
   shownClients_ = clients;
+  shownServing_ = serving;
   return changed;
 }
 

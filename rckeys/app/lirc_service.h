@@ -30,14 +30,15 @@ class LircService {
   };
   // The keymap as read now; null while it has problems, and then no line is sent. A change of
   // address, port or client limit starts the server again; any other read broadcasts SIGHUP.
+  // An address in use is tried again every kLircRetryMs, and served once it is free.
   Applied Apply(const LircConfig* config);
-  // Sends key's line when the server runs and the key has a name; returns that name, or empty.
+  // Sends key's line when the server serves and the key has a name; returns that name, or empty.
   std::string OnKey(uint8_t key);
   // "LIRC 127.0.0.1:8765, 2 clients", or why the server is off when the keymap enables it;
   // empty while it is disabled.
   std::string Status() const;
   unsigned Clients() const;
-  // The client count changed since the last call.
+  // The client count, or whether the server serves, changed since the last call.
   bool ClientsChanged();
   void Stop();
 
@@ -48,6 +49,7 @@ class LircService {
   std::unique_ptr<RepeatCounter> repeats_;
   std::string failure_;  // why the server the keymap enables did not start
   unsigned shownClients_ = 0;
+  bool shownServing_ = false;
 };
 
 #endif

@@ -66,6 +66,8 @@ class LircLineReader {
   // The whole lines in bytes, without "\n"; false once a line passed kMaxLircCommandLine, and
   // then the client is to be dropped.
   bool Feed(std::string_view bytes, std::vector<std::string>* lines);
+  // A line has begun and has no "\n" yet.
+  bool Unfinished() const { return !partial_.empty(); }
 
  private:
   std::string partial_;

@@ -9,21 +9,12 @@
 #include <vector>
 
 #include "atomic_file.h"
-#include "keymap.h"
+#include "keymap_load.h"
 #include "keymap_merge.h"
-#include "lirc_config.h"
 
 constexpr size_t kMaxKeymapBytes = 65536;
 
-struct KeymapLoad {
-  bool ok = false;  // the file was read and has no problem; only then may keymap be used
-  Keymap keymap;
-  LircConfig lirc;  // [lirc] and [buttons]
-  std::vector<std::string> problems;  // "FILE:LINE: what", or "FILE: what" for the whole file
-  std::vector<IniSection> sections;   // as read, for whoever shows or learns them
-};
-
-// path is UTF-8 and full; the messages name it so.
+// path is UTF-8 and full; the messages name it so. The bytes are read as ReadKeymapBytes reads them.
 KeymapLoad LoadKeymapFile(const std::string& path);
 
 // Whether a Learn can be merged into the file: it is missing (and is then made) or reads as a

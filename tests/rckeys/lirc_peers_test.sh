@@ -5,8 +5,10 @@
 # --connect relays each button to a socket of its own, where irw prints every line in order and
 # irexec runs a command for one button; a client that floods commands and reads nothing is
 # dropped while irw goes on; a keymap read again sends SIGHUP; a second rckeys on the same port
-# says so and still does what its keymap says; a bad [buttons] line is reported with its line.
+# says so and still does what its keymap says; a bad [buttons] line is reported with its line;
+# lircd logs no error when rckeys exits or a reload stops its server, and connects again.
 # Usage: lirc_peers_test.sh BUILD_DIR SOURCE_DIR   (built, with the e2e prefix's filters registered)
+# KEEP=1 keeps the run's files even when it passes.
 set -uo pipefail
 build=$(realpath -- "${1:?usage: lirc_peers_test.sh BUILD_DIR SOURCE_DIR}")
 source=$(realpath -- "${2:?usage: lirc_peers_test.sh BUILD_DIR SOURCE_DIR}")
@@ -19,8 +21,9 @@ for program in irsend irw irexec lircd; do
   command -v "$program" >/dev/null || { echo "FAIL $program is missing: scripts/setup installs lirc"; exit 1; }
 done
 
-# Each run its own folder under the test's, its own port and its own lircd files.
-work=$(mktemp -d "$build/tests/rckeys/lirc-peers.XXXXXX")
+# Each run its own folder, its own port and its own lircd files. The folder is a short one of
+# its own, whatever the checkout's path: a Unix socket's path (lircd's) holds 108 bytes.
+work=$(mktemp -d /tmp/qrc-lirc.XXXXXX)
 children=()
 passed=
 cleanup() {
@@ -71,7 +74,7 @@ sed -e 's/^enabled=0/enabled=1/' -e "s/^port=8765/port=$port/" -e 's/^repeat_ms=
 # held: its second code is a repeat.
 {
   echo "wait 4000"
-  for _ in 1 2 3 4; do grep -v '^wait 500$' "$source/rcmon/demo.rcsim"; echo "wait 700"; done
+  for _ in 1 2 3 4; do grep -v '^wait 500$' "$source/rcmon/demo.rcsim"; echo "wait 4000"; done
   printf 'code 0x00FF11EE\nwait 200\ncode 0x00FF11EE\n'
 } >"$work/play.rcsim"
 keys=22
@@ -133,15 +136,21 @@ LIRC_SOCKET_PATH=$work/lircd.socket LIRC_OPTIONS_PATH=$work/lirc_options.conf \
 children+=($!)
 
 # A client that floods rckeys with commands and reads none of the answers: dropped, once the
-# first button has reached irw, while irw goes on.
+# first button has reached irw, while irw goes on. rckeys reads its commands only as it takes
+# the answers, and drops it once the system has taken none of them for 5 s; 30,000 LISTs ask
+# more than the system's buffers hold.
 until_true 30 grep -q . "$work/irw.out"
 exec {flood}<>"/dev/tcp/127.0.0.1/$port"
-for _ in $(seq 1 30); do printf 'LIST quorlin\n%.0s' $(seq 1 100) >&"$flood" 2>/dev/null || break; done
-sleep 2
-if timeout 20 cat <&"$flood" >/dev/null 2>&1 || [ $? -ne 124 ]; then pass "the client that reads nothing is dropped"
+timeout 40 bash -c 'for _ in $(seq 1 300); do printf "LIST quorlin\n%.0s" $(seq 1 100) || exit 0; done' >&"$flood" 2>/dev/null &
+flooder=$!
+children+=("$flooder")
+# The writer ends once it has written everything, or its writes fail after the drop. Then, past
+# the 5 s, what reads the connection meets its end at once.
+wait "$flooder"
+sleep 6
+if timeout 5 cat <&"$flood" >/dev/null 2>&1 || [ $? -ne 124 ]; then pass "the client that reads nothing is dropped"
 else fail "the client that reads nothing is still connected"; fi
 exec {flood}>&-
-
 # A reader of rckeys' own gets SIGHUP when the keymap is read again.
 exec {reader}<>"/dev/tcp/127.0.0.1/$port"
 echo "; read again" >>"$work/rckeys.ini"
@@ -155,15 +164,17 @@ timeout 60 "$source/scripts/wine-run" --prefix "$prefix" "$rckeys" --dry-run \
   --keymap "$(windows_path "$work/rckeys.ini")" --script "$(windows_path "$work/one.rcsim")" --count 1 \
   --timeout 40 >"$work/second.out" 2>"$work/second.err"
 status=$?
-if [ $status -eq 0 ] && grep -qx "rckeys: the LIRC server is off: 127.0.0.1:$port is in use by another program; the keys still do what the keymap says" "$work/second.err" &&
+if [ $status -eq 0 ] && grep -qx "rckeys: the LIRC server is off: 127.0.0.1:$port is in use by the rckeys already running; it tries again every 3 s, and the keys still do what the keymap says" "$work/second.err" &&
   grep -qE '^key 0x0D -> VK_VOLUME_MUTE \([^)]*\)$' "$work/second.out"; then
-  pass "a second rckeys on the port says it is in use, and its key goes to its action"
+  pass "a second rckeys on the port says the running rckeys has it, and its key goes to its action"
 else fail "second rckeys: status $status"; show_output "$work/second.out" "$work/second.err"; fi
 
 wait "$rckeys_pid"
 status=$?
 if [ $status -eq 0 ] && [ ! -s "$work/rckeys.err" ]; then pass "rckeys took its $keys keys"
 else fail "rckeys: status $status"; show_output "$work/rckeys.out" "$work/rckeys.err"; fi
+sleep 1
+cp "$work/lircd.log" "$work/lircd.exit.log"
 
 # Every key's line: the dry run's names in order, with lircd's line for each as irw prints it.
 expected_lines=$(sed -n 's/^key 0x\(..\) -> .* + lirc \(KEY_[A-Z0-9_]*\)$/\1 \2/p' "$work/rckeys.out" |
@@ -190,5 +201,28 @@ if [ -s "$work/irexec.out" ] && [ "$(sort -u "$work/irexec.out")" = mute ]; then
   pass "irexec ran its command for KEY_MUTE, $(grep -c . "$work/irexec.out") times, and for nothing else"
 else fail "irexec"; indented "$work/irexec.stdout" "$work/lircd.log"; fi
 
-[ "$failures" -eq 0 ] && passed=1
+# lircd logs the close of the connection at rckeys' exit as no error.
+lircd_errors() { sed -n '/Connected to 127.0.0.1/,$p' "$1" | grep -E 'Error|bad send packet'; }
+if ! lircd_errors "$work/lircd.exit.log" >/dev/null; then pass "lircd logged no error when rckeys exited"
+else fail "lircd's log when rckeys exited:"; lircd_errors "$work/lircd.exit.log" | indented; fi
+
+# Again with a reload that stops the server (the client limit changed) and starts it anew: lircd
+# logs no error, and connects again.
+connected() { [ "$(grep -c 'Connected to 127.0.0.1' "$work/lircd.log")" -ge "$1" ]; }
+printf 'wait 30000\ncode 0x00FF0DF2\n' >"$work/late.rcsim"
+"$source/scripts/wine-run" --prefix "$prefix" "$rckeys" --dry-run --keymap "$(windows_path "$work/rckeys.ini")" \
+  --script "$(windows_path "$work/late.rcsim")" --count 1 --timeout 60 >"$work/again.out" 2>"$work/again.err" &
+again_pid=$!
+children+=("$again_pid")
+if until_true 40 connected 2; then
+  cp "$work/lircd.log" "$work/lircd.before-reload.log"
+  sed -i 's/^clients=16$/clients=15/' "$work/rckeys.ini"
+  if until_true 30 connected 3; then pass "lircd connected again after the reload"
+  else fail "lircd did not connect again after the reload"; fi
+  if ! lircd_errors "$work/lircd.log" >/dev/null; then pass "lircd logged no error at the reload"
+  else fail "lircd's log at the reload:"; lircd_errors "$work/lircd.log" | indented; fi
+else fail "lircd did not connect to the second run of rckeys"; indented "$work/lircd.log"; fi
+wait "$again_pid"
+
+[ "$failures" -eq 0 ] && [ -z "${KEEP:-}" ] && passed=1
 [ -n "$passed" ]

@@ -2,8 +2,9 @@
 // rckeys' LIRC server on Winsock under Wine, with clients of the test's own on 127.0.0.1: each
 // broadcast to every client in order, answers on the asking client's connection alone, the
 // reload's SIGHUP, and the bounds that keep one client from holding up the others or the keys:
-// a client that does not read, one over the limit, one whose line is too long. (What the lines
-// and answers say: lirc_test.cpp.)
+// a client that does not read, one that pipelines, one over the limit, one whose line is too
+// long or never ends; accepting after refusals and right after a close; a port in use waited
+// for; clean closes at the end. (What the lines and answers say: lirc_test.cpp.)
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <windows.h>
@@ -12,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lirc_client.h"
@@ -33,6 +35,9 @@ class LircServerTest : public testing::Test {
   std::unique_ptr<LircServer> Start(unsigned clients, LircRemote remote = Remote()) {
     LircListen listen;
     listen.clients = clients;
+    return Start(listen, std::move(remote));
+  }
+  std::unique_ptr<LircServer> Start(const LircListen& listen, LircRemote remote = Remote()) {
     std::string error;
     std::unique_ptr<LircServer> server = LircServer::Start(listen, std::move(remote), "rckeys test", &error);
     EXPECT_NE(server, nullptr) << error;
@@ -178,14 +183,66 @@ TEST_F(LircServerTest, TheClientLimitHoldsAndAFreedPlaceIsTakenAgain) {
   EXPECT_EQ(second.ReadUntil("line\n"), "line\n");
 }
 
-TEST_F(LircServerTest, ASecondServerOnThePortIsToldItIsInUse) {
-  auto server = Start(2);
-  ASSERT_TRUE(server);
-  LircListen same;
-  same.port = server->Port();
+// A plain listener that takes the port with exclusive use and never answers.
+class PortHolder {
+ public:
+  PortHolder() {
+    socket_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    BOOL exclusive = TRUE;
+    setsockopt(socket_, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive), sizeof(exclusive));
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+    listen(socket_, 4);
+    int length = sizeof(address);
+    getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+  }
+  ~PortHolder() { Free(); }
+  uint16_t Port() const { return port_; }
+  void Free() {
+    if (socket_ != INVALID_SOCKET) closesocket(socket_);
+    socket_ = INVALID_SOCKET;
+  }
+
+ private:
+  SOCKET socket_ = INVALID_SOCKET;
+  uint16_t port_ = 0;
+};
+
+bool AnswersVersion(TestClient& client, const std::string& version = "rckeys test") {
+  const std::string answer = "BEGIN\nVERSION\nSUCCESS\nDATA\n1\n" + version + "\nEND\n";
+  return client.Connected() && client.Send("VERSION\n") && client.ReadUntil(answer) == answer;
+}
+
+// Who has the port is named: an rckeys answers VERSION as one. The second server waits, and
+// serves once the port is free.
+TEST_F(LircServerTest, APortInUseIsNamedAndServedOnceItIsFree) {
+  PortHolder holder;
+  ASSERT_NE(holder.Port(), 0);
+  LircListen taken;
+  taken.port = holder.Port();
+  taken.clients = 4;
   std::string error;
-  EXPECT_EQ(LircServer::Start(same, Remote(), "v", &error), nullptr);
-  EXPECT_EQ(error, "127.0.0.1:" + std::to_string(server->Port()) + " is in use by another program");
+  std::unique_ptr<LircServer> waiting = LircServer::Start(taken, Remote(), "rckeys second", &error);
+  ASSERT_NE(waiting, nullptr);
+  const std::string where = "127.0.0.1:" + std::to_string(holder.Port());
+  EXPECT_EQ(error, where + " is in use by another program");
+  EXPECT_FALSE(waiting->Serving());
+  EXPECT_EQ(waiting->Problem(), error);
+
+  holder.Free();
+  EXPECT_TRUE(WaitFor([&] { return waiting->Serving(); })) << "the freed port was not taken";
+  EXPECT_EQ(waiting->Problem(), "");
+  TestClient client(taken.port);
+  EXPECT_TRUE(AnswersVersion(client, "rckeys second"));
+
+  // A third, beside an rckeys.
+  std::unique_ptr<LircServer> third = LircServer::Start(taken, Remote(), "rckeys third", &error);
+  ASSERT_NE(third, nullptr);
+  EXPECT_EQ(error, where + " is in use by the rckeys already running");
+  EXPECT_FALSE(third->Serving());
 }
 
 TEST_F(LircServerTest, AnAddressOfAnotherComputerIsNamed) {
@@ -196,14 +253,156 @@ TEST_F(LircServerTest, AnAddressOfAnotherComputerIsNamed) {
   EXPECT_EQ(error, "203.0.113.7 is not an address of this computer");
 }
 
-TEST_F(LircServerTest, StoppingEndsEveryConnection) {
+// Whatever a client left, it sees the end of the stream, not a reset: nothing, an answer it
+// has not read, an unfinished line, bytes the server has not read.
+TEST_F(LircServerTest, StoppingClosesEveryConnectionCleanly) {
+  auto server = Start(4);
+  ASSERT_TRUE(server);
+  TestClient quiet(server->Port()), answered(server->Port()), unfinished(server->Port()), unread(server->Port());
+  ASSERT_TRUE(quiet.Connected() && answered.Connected() && unfinished.Connected() && unread.Connected());
+  ASSERT_TRUE(ClientsAre(*server, 4));
+  ASSERT_TRUE(answered.Send("VERSION\n"));
+  ASSERT_TRUE(unfinished.Send("VERS"));
+  // The server reads the answered client's line; the other's bytes may still be on the way.
+  ASSERT_TRUE(WaitFor([&] {
+    u_long waiting = 0;
+    return ioctlsocket(answered.Socket(), FIONREAD, &waiting) == 0 && waiting > 0;
+  }));
+  ASSERT_TRUE(unread.Send("LIST\n"));
+  server->Broadcast("last\n");
+  server.reset();
+  struct Case {
+    const char* name;
+    TestClient& client;
+    std::string expected;
+  } cases[] = {
+      {"quiet", quiet, "last\n"},
+      {"answered", answered, "BEGIN\nVERSION\nSUCCESS\nDATA\n1\nrckeys test\nEND\nlast\n"},
+      {"unfinished", unfinished, "last\n"},
+  };
+  for (Case& one : cases) {
+    std::string text;
+    EXPECT_TRUE(one.client.ReadToEnd(&text)) << one.name;
+    EXPECT_TRUE(one.client.EndedCleanly()) << one.name << ": reset";
+    EXPECT_EQ(text, one.expected) << one.name;
+  }
+  std::string text;
+  EXPECT_TRUE(unread.ReadToEnd(&text));
+  EXPECT_TRUE(unread.EndedCleanly()) << "unread: reset";
+}
+
+// Refusals over the limit must not stop the accepting: each round fills the places, has a dozen
+// more refused, closes everything and then connects a new client, which is served.
+TEST_F(LircServerTest, AfterRefusalsANewClientIsServedEveryRound) {
+  auto server = Start(4);
+  ASSERT_TRUE(server);
+  for (int round = 0; round < 50; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::vector<std::unique_ptr<TestClient>> all;
+    for (int i = 0; i < 4 + 12; ++i) {
+      all.push_back(std::make_unique<TestClient>(server->Port()));
+      ASSERT_TRUE(all.back()->Connected());
+      if (i == 3) {
+        ASSERT_TRUE(ClientsAre(*server, 4));
+      }
+    }
+    for (size_t i = 4; i < all.size(); ++i) {
+      ASSERT_TRUE(all[i]->ReadToEnd()) << "a client over the limit was kept";
+    }
+    all.clear();
+    ASSERT_TRUE(ClientsAre(*server, 0));
+    TestClient fresh(server->Port());
+    ASSERT_TRUE(AnswersVersion(fresh)) << "the new client was not served";
+  }
+}
+
+// At the limit, a client that connects right after another closes takes its place.
+TEST_F(LircServerTest, AReconnectAtTheLimitRightAfterACloseIsServed) {
+  auto server = Start(2);
+  ASSERT_TRUE(server);
+  TestClient stays(server->Port());
+  auto leaving = std::make_unique<TestClient>(server->Port());
+  ASSERT_TRUE(stays.Connected() && leaving->Connected());
+  ASSERT_TRUE(ClientsAre(*server, 2));
+  for (int round = 0; round < 50; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    leaving->Close();
+    leaving = std::make_unique<TestClient>(server->Port());
+    ASSERT_TRUE(AnswersVersion(*leaving)) << "the reconnect was refused";
+    ASSERT_TRUE(ClientsAre(*server, 2));
+  }
+}
+
+constexpr int kPipelined = 100000;
+
+std::string Versions(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += "VERSION\n";
+  return text;
+}
+
+// A client that writes 100,000 commands in one write while it reads gets every answer in order.
+TEST_F(LircServerTest, APipeliningClientThatReadsGetsEveryAnswerInOrder) {
   auto server = Start(2);
   ASSERT_TRUE(server);
   TestClient client(server->Port());
   ASSERT_TRUE(client.Connected());
+  bool written = false;
+  std::thread writer([&] { written = client.Send(Versions(kPipelined)); });
+  std::string expected;
+  for (int i = 0; i < kPipelined; ++i) expected += "BEGIN\nVERSION\nSUCCESS\nDATA\n1\nrckeys test\nEND\n";
+  const std::string got = client.ReadUntil(expected);
+  writer.join();
+  EXPECT_TRUE(written);
+  EXPECT_EQ(got.size(), expected.size());
+  EXPECT_TRUE(got == expected) << "the answers differ from the " << got.size() / 45 << "th on";
+  EXPECT_EQ(server->Clients(), 1u);
+}
+
+// One that writes them and reads nothing is dropped, while another is served.
+TEST_F(LircServerTest, APipeliningClientThatDoesNotReadIsDroppedAndTheOthersAreServed) {
+  LircListen listen;
+  listen.clients = 2;
+  listen.patienceMs = 500;
+  auto server = Start(listen);
+  ASSERT_TRUE(server);
+  TestClient stalled(server->Port(), 4096), other(server->Port());
+  ASSERT_TRUE(stalled.Connected() && other.Connected());
+  ASSERT_TRUE(ClientsAre(*server, 2));
+  std::thread writer([&] { stalled.Send(Versions(kPipelined)); });
+  EXPECT_TRUE(AnswersVersion(other)) << "the other client waited for the one that does not read";
+  EXPECT_TRUE(ClientsAre(*server, 1)) << "the client that does not read was not dropped";
+  writer.join();
+  EXPECT_TRUE(AnswersVersion(other));
+}
+
+// A line left unfinished ends its connection after the patience; a client that only listens
+// stays, however long it is quiet.
+TEST_F(LircServerTest, AnUnfinishedLineTimesOutAndAListenerStays) {
+  LircListen listen;
+  listen.clients = 3;
+  listen.patienceMs = 300;
+  auto server = Start(listen);
+  ASSERT_TRUE(server);
+  TestClient listener(server->Port());
+  ASSERT_TRUE(listener.Connected());
   ASSERT_TRUE(ClientsAre(*server, 1));
-  server.reset();
-  EXPECT_TRUE(client.ReadToEnd());
+  TestClient unfinished(server->Port());
+  ASSERT_TRUE(unfinished.Connected());
+  const ULONGLONG sent = GetTickCount64();
+  ASSERT_TRUE(unfinished.Send("VERS"));
+  std::string text;
+  EXPECT_TRUE(unfinished.ReadToEnd(&text)) << "the unfinished line was kept";
+  EXPECT_GE(GetTickCount64() - sent, 300u);
+  EXPECT_EQ(text, "");
+  // The listener has been quiet for longer than that.
+  EXPECT_TRUE(ClientsAre(*server, 1));
+  server->Broadcast("000000000000000c 00 KEY_POWER quorlin\n");
+  EXPECT_EQ(listener.ReadUntil("quorlin\n"), "000000000000000c 00 KEY_POWER quorlin\n");
+  // Lines that each end are no unfinished line, however slowly they come.
+  TestClient slow(server->Port());
+  ASSERT_TRUE(slow.Connected());
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(AnswersVersion(slow));
 }
 
 }  // namespace

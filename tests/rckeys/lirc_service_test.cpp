@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "lirc_client.h"
@@ -97,6 +98,7 @@ TEST_F(LircServiceTest, ANewPortStartsTheServerAgainAndDisablingStopsIt) {
   config_.port = FreePort();
   ASSERT_EQ(service_.Apply(&config_).problem, "");
   EXPECT_TRUE(before.ReadToEnd()) << "the old port's client was kept";
+  EXPECT_TRUE(before.EndedCleanly()) << "the old port's client got a reset";
   TestClient after(config_.port);
   ASSERT_TRUE(after.Connected());
   ASSERT_TRUE(ClientsAre(1));
@@ -105,18 +107,33 @@ TEST_F(LircServiceTest, ANewPortStartsTheServerAgainAndDisablingStopsIt) {
   config_.enabled = false;
   service_.Apply(&config_);
   EXPECT_TRUE(after.ReadToEnd());
+  EXPECT_TRUE(after.EndedCleanly()) << "disabling reset the client";
   EXPECT_EQ(service_.Status(), "");
   EXPECT_EQ(service_.OnKey(0x0C), "");
 }
 
-TEST_F(LircServiceTest, APortInUseIsToldAndShown) {
-  LircService first;
-  ASSERT_EQ(first.Apply(&config_).problem, "");
+// A port that another rckeys serves is named so, and taken once that rckeys lets it go.
+TEST_F(LircServiceTest, APortInUseIsToldShownAndTakenOnceFree) {
+  auto first = std::make_unique<LircService>();
+  ASSERT_EQ(first->Apply(&config_).problem, "");
   LircService::Applied applied = service_.Apply(&config_);
   EXPECT_EQ(applied.problem, "the LIRC server is off: " + Where() +
-                                 " is in use by another program; the keys still do what the keymap says");
-  EXPECT_EQ(service_.Status(), "LIRC off: " + Where() + " is in use by another program");
+                                 " is in use by the rckeys already running; it tries again every 3 s, and the keys "
+                                 "still do what the keymap says");
+  EXPECT_EQ(service_.Status(), "LIRC off: " + Where() + " is in use by the rckeys already running");
   EXPECT_EQ(service_.OnKey(0x0C), "");
+  service_.ClientsChanged();
+
+  first.reset();
+  EXPECT_TRUE(WaitFor([&] { return service_.Status() == "LIRC " + Where() + ", 0 clients"; }))
+      << service_.Status();
+  EXPECT_TRUE(service_.ClientsChanged()) << "the tip would not show that it serves now";
+  TestClient client(config_.port);
+  ASSERT_TRUE(client.Connected());
+  ASSERT_TRUE(ClientsAre(1));
+  EXPECT_EQ(service_.OnKey(0x0C), "KEY_POWER");
+  const std::string line = "000000000000000c 00 KEY_POWER quorlin\n";
+  EXPECT_EQ(client.ReadUntil(line), line);
 }
 
 }  // namespace

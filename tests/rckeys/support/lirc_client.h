@@ -80,12 +80,16 @@ class TestClient {
     text.swap(read_);
     return text;
   }
-  // Reads whatever comes until the server ends the connection; false at the time limit.
+  // Reads whatever comes until the server ends the connection, cleanly or with a reset; false
+  // at the time limit.
   bool ReadToEnd(std::string* text = nullptr) {
     for (;;) {
       char buffer[65536];
       int got = recv(socket_, buffer, sizeof(buffer), 0);
-      if (got == 0) break;
+      if (got == 0) {
+        endedCleanly_ = true;
+        break;
+      }
       if (got < 0) {
         if (WSAGetLastError() == WSAETIMEDOUT) return false;
         break;
@@ -95,6 +99,9 @@ class TestClient {
     return true;
   }
   bool Ended() const { return ended_; }
+  // ReadToEnd met the end of the stream rather than a reset.
+  bool EndedCleanly() const { return endedCleanly_; }
+  SOCKET Socket() const { return socket_; }
   void Close() {
     if (socket_ != INVALID_SOCKET) closesocket(socket_);
     socket_ = INVALID_SOCKET;
@@ -108,6 +115,7 @@ class TestClient {
   SOCKET socket_ = INVALID_SOCKET;
   bool connected_ = false;
   bool ended_ = false;
+  bool endedCleanly_ = false;
   std::string read_;
 };
 
