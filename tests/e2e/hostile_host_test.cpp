@@ -697,40 +697,6 @@ void PluginCallsFromDllMain(HostileHost&) {
   }
 }
 
-// Exceptions raised at an address in an image range, or in touching one, from the moment it is
-// watched: a thread that runs into an unloaded image faults there, even where Wine swallows the
-// fault inside a window callback. A vectored handler sees each at first chance.
-class ImageFaults {
- public:
-  explicit ImageFaults(const ImageRange& image) {
-    image_ = image;
-    faults_ = 0;
-    handler_ = AddVectoredExceptionHandler(1, &ImageFaults::OnException);
-  }
-  ~ImageFaults() {
-    if (handler_ != nullptr) RemoveVectoredExceptionHandler(handler_);
-  }
-  ImageFaults(const ImageFaults&) = delete;
-  ImageFaults& operator=(const ImageFaults&) = delete;
-
-  LONG Count() const { return faults_; }
-
- private:
-  static LONG CALLBACK OnException(EXCEPTION_POINTERS* exception) {
-    const EXCEPTION_RECORD* record = exception->ExceptionRecord;
-    bool inImage = image_.Holds(record->ExceptionAddress);
-    if (record->ExceptionCode == EXCEPTION_ACCESS_VIOLATION && record->NumberParameters >= 2) {
-      inImage = inImage || image_.Holds(reinterpret_cast<const void*>(record->ExceptionInformation[1]));
-    }
-    if (inImage) InterlockedIncrement(&faults_);
-    return EXCEPTION_CONTINUE_SEARCH;
-  }
-
-  static inline ImageRange image_;
-  static inline LONG faults_ = 0;
-  void* handler_ = nullptr;
-};
-
 // Whether the library's image is still mapped at `image`.
 bool ImageMapped(const ImageRange& image) {
   MEMORY_BASIC_INFORMATION region = {};
@@ -804,14 +770,12 @@ void ForeignModalLoops(HostileHost& t) {
     ImageRange image;
     ULONGLONG unloadTook = 0;
     bool unloadedInLoop = false;
-    LONG faults = 0;
     {
       RemoteControlDll library;
       t.Host().Clear();
       t.StartAndTakeAKey(library);
       ASSERT_FALSE(testing::Test::HasFatalFailure());
       image = RangeOf(library.Module());
-      const ImageFaults watch(image);
       const ModalLoopWatch modal;
       ASSERT_TRUE(modal.Hooked());
       t.Host().OnKey([&](uint8_t) {
@@ -845,14 +809,12 @@ void ForeignModalLoops(HostileHost& t) {
       other.join();
       t.Host().OnKey(nullptr);
       t.Host().PumpFor(200);
-      faults = watch.Count();
       EXPECT_FALSE(child.timedOut);
       EXPECT_EQ(child.exitCode, 0u) << child.out << child.err;
     }
     std::printf("  %s: FreeLibrary inside the loop %llu ms, round %llu ms\n", loop.name, unloadTook,
                 GetTickCount64() - roundBegin);
     EXPECT_TRUE(unloadedInLoop) << "the loop never dispatched a key to the host";
-    EXPECT_EQ(faults, 0) << "faults in the library's image";
     EXPECT_LT(unloadTook, kPromptMs);
     EXPECT_FALSE(ImageMapped(image)) << "the unload left the image mapped";
     EXPECT_TRUE(LibraryWindowsOfProcess().empty());

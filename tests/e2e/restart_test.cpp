@@ -6,7 +6,8 @@
 // starts the library again, on the real graph with the registered filters. Every start that
 // succeeds must deliver within a bounded wait; a start that does not is counted, named, and
 // followed by a start from the host's own loop, so that the row goes on and reports how many
-// failed.
+// failed. A fault in the library's image, which Wine would swallow inside the handler or the
+// hook, fails the row through the test programs' own fault watch (library_faults.h).
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -35,45 +36,6 @@ constexpr int kRestarts = 500;
 constexpr unsigned kStartWatchdogSeconds = 60;
 // A row ends early after this many starts that delivered nothing, each of which took kStartMs.
 constexpr size_t kMaxSilentStarts = 10;
-
-// Faults that Wine would swallow inside a window procedure or a hook: every first-chance
-// exception of these kinds anywhere in the process, counted from construction on.
-class FaultCounter {
- public:
-  FaultCounter() : handler_(AddVectoredExceptionHandler(1, &FaultCounter::OnException)) { faults_ = 0; }
-  ~FaultCounter() { RemoveVectoredExceptionHandler(handler_); }
-  FaultCounter(const FaultCounter&) = delete;
-  FaultCounter& operator=(const FaultCounter&) = delete;
-
-  LONG Faults() const { return InterlockedCompareExchange(&faults_, 0, 0); }
-  static void* LastAddress() { return lastAddress_; }
-
- private:
-  static LONG CALLBACK OnException(EXCEPTION_POINTERS* exception) {
-    switch (exception->ExceptionRecord->ExceptionCode) {
-      case EXCEPTION_ACCESS_VIOLATION:
-      case EXCEPTION_ILLEGAL_INSTRUCTION:
-      case EXCEPTION_PRIV_INSTRUCTION:
-      case EXCEPTION_IN_PAGE_ERROR:
-      case EXCEPTION_STACK_OVERFLOW:
-      case EXCEPTION_INT_DIVIDE_BY_ZERO:
-      case STATUS_HEAP_CORRUPTION:
-        lastAddress_ = exception->ExceptionRecord->ExceptionAddress;
-        InterlockedIncrement(&faults_);
-        break;
-      default:
-        break;
-    }
-    return EXCEPTION_CONTINUE_SEARCH;
-  }
-
-  static LONG faults_;
-  static void* lastAddress_;
-  void* handler_;
-};
-
-LONG FaultCounter::faults_ = 0;
-void* FaultCounter::lastAddress_ = nullptr;
 
 std::string Codes(int count) {
   std::string script;
@@ -136,7 +98,6 @@ class Restarts : public testing::Test {
   // message handling. Waits at most kStartMs for each start to deliver; one that does not is
   // failed, and the host starts again from its own loop.
   void Run(const char* where) {
-    const FaultCounter faults;
     const ULONGLONG begin = GetTickCount64();
     Restart();
     while (!HasFatalFailure()) {
@@ -164,7 +125,6 @@ class Restarts : public testing::Test {
                 where, starts_.size(), silent_.size(), static_cast<double>(took) / static_cast<double>(starts_.size()));
     EXPECT_EQ(silent_.size(), 0u);
     EXPECT_EQ(stops_, std::vector<HRESULT>(stops_.size(), S_OK));
-    EXPECT_EQ(faults.Faults(), 0) << "last at " << FaultCounter::LastAddress();
   }
 
   win32::unique_apartment com_{COINIT_APARTMENTTHREADED};
