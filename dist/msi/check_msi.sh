@@ -519,14 +519,19 @@ case $scenario in
     rckeys_start upgrade x64
     # With its menu open: 0.0.2 over 0.0.1, in a package of its own, "Installed" then being the
     # same copy of rckeys. With a dialog of its own open: the new one over 0.0.2.
-    for step in "menu 0.0.2 $work/0.0.2.msi" "dialog $new_version ${msi[x64]}"; do
-      set -- $step
-      rckeys_open "upgrade to $2" x64 "$1"
-      if msiexec_run "upgrade-$2" /i "$3"; then pass "upgrade to $2 with rckeys' $1 open: status 0"; else
-        fail "upgrade to $2 with rckeys' $1 open: status $?"; indented "$work/upgrade-$2.out"; fi
-      rckeys_ended "upgrade to $2"
-      no_temporary_files "upgrade to $2"
-      rckeys_runs_again "upgrade to $2" x64
+    # Each step: what is open, the version, the package (whose path may hold spaces).
+    steps=(menu 0.0.2 "$work/0.0.2.msi" dialog "$new_version" "${msi[x64]}")
+    for ((i = 0; i < ${#steps[@]}; i += 3)); do
+      open=${steps[i]} version=${steps[i + 1]} package=${steps[i + 2]}
+      rckeys_open "upgrade to $version" x64 "$open"
+      if msiexec_run "upgrade-$version" /i "$package"; then
+        pass "upgrade to $version with rckeys' $open open: status 0"
+      else
+        fail "upgrade to $version with rckeys' $open open: status $?"; indented "$work/upgrade-$version.out"
+      fi
+      rckeys_ended "upgrade to $version"
+      no_temporary_files "upgrade to $version"
+      rckeys_runs_again "upgrade to $version" x64
       rckeys_pid=$(prefix_rckeys_pid)
     done
     unset QUORLIN_RCSIM_SCRIPT
