@@ -5,6 +5,7 @@
 #include <wrl/client.h>
 
 #include "filter_contracts.h"
+#include "registry_view.h"
 #include "start_failure.h"
 #include "wide_text.h"
 
@@ -15,12 +16,6 @@ namespace {
 constexpr bool kIs64Bit = sizeof(void*) == 8;
 // The registry view of the other architecture's programs. On 32-bit Windows it is this one.
 constexpr REGSAM kOtherView = kIs64Bit ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
-
-std::wstring GuidText(const GUID& guid) {
-  wchar_t text[40] = {};
-  StringFromGUID2(guid, text, 40);
-  return text;
-}
 
 bool KeyExists(const std::wstring& path, REGSAM view) {
   HKEY key = nullptr;
@@ -60,8 +55,8 @@ bool DumpFilterRegistered(REGSAM view) {
   return KeyExists(L"CLSID\\" + GuidText(kDumpFilterClsid) + L"\\InprocServer32", view);
 }
 
-const wchar_t* ThisArchitecture() { return kIs64Bit ? L"64-bit" : L"32-bit"; }
-const wchar_t* OtherArchitecture() { return kIs64Bit ? L"32-bit" : L"64-bit"; }
+const wchar_t* ThisBitness() { return kIs64Bit ? L"64-bit" : L"32-bit"; }
+const wchar_t* OtherBitness() { return kIs64Bit ? L"32-bit" : L"64-bit"; }
 const wchar_t* OtherRckeys() { return kIs64Bit ? L"the 32-bit rckeys" : L"rckeys (64-bit)"; }
 
 }  // namespace
@@ -86,20 +81,20 @@ MissingPieceText DescribeMissingPiece(MissingPiece piece, HRESULT failure) {
               L"No TV card receiver was found.\nInstall the TV card's driver, or check that the card is in place.\n"
               L"rckeys starts the remote control by itself as soon as the receiver appears."};
     case MissingPiece::kReceiverOfOtherArchitecture:
-      return {L"no receiver for " + std::wstring(ThisArchitecture()) + L" programs",
-              L"rckeys: the receiver is for " + std::wstring(OtherArchitecture()) + L" programs",
-              L"The TV card's driver offers its receiver to " + std::wstring(OtherArchitecture()) +
-                  L" programs only, and this rckeys is " + ThisArchitecture() + L".\nStart " + OtherRckeys() +
-                  L" instead, or install the card's " + ThisArchitecture() + L" driver." + later};
+      return {L"no receiver for " + std::wstring(ThisBitness()) + L" programs",
+              L"rckeys: the receiver is for " + std::wstring(OtherBitness()) + L" programs",
+              L"The TV card's driver offers its receiver to " + std::wstring(OtherBitness()) +
+                  L" programs only, and this rckeys is " + ThisBitness() + L".\nStart " + OtherRckeys() +
+                  L" instead, or install the card's " + ThisBitness() + L" driver." + later};
     case MissingPiece::kDumpFilter:
       return {L"no sample dump filter", L"rckeys: the sample dump filter is not registered",
               L"The receiver is there, but the sample dump filter (QuorlinDump.dll) is not registered.\nRepair "
               L"rckeys in Programs and Features, or run regsvr32 QuorlinDump.dll from its folder." + later};
     case MissingPiece::kDumpFilterOfOtherArchitecture:
-      return {L"no " + std::wstring(ThisArchitecture()) + L" sample dump filter",
-              L"rckeys: the sample dump filter is for " + std::wstring(OtherArchitecture()) + L" programs",
-              L"The sample dump filter (QuorlinDump.dll) is registered for " + std::wstring(OtherArchitecture()) +
-                  L" programs only, and this rckeys is " + ThisArchitecture() + L".\nStart " + OtherRckeys() +
+      return {L"no " + std::wstring(ThisBitness()) + L" sample dump filter",
+              L"rckeys: the sample dump filter is for " + std::wstring(OtherBitness()) + L" programs",
+              L"The sample dump filter (QuorlinDump.dll) is registered for " + std::wstring(OtherBitness()) +
+                  L" programs only, and this rckeys is " + ThisBitness() + L".\nStart " + OtherRckeys() +
                   L" instead, or repair this rckeys in Programs and Features." + later};
     case MissingPiece::kNone:
       break;
